@@ -1,0 +1,80 @@
+# Shared build helpers. Every subsystem folder has its own CMakeLists.txt that
+# uses these, so adding a subsystem never touches the top-level file.
+
+add_library(dp_options INTERFACE)
+target_compile_options(dp_options INTERFACE -Wall -Wextra)
+target_include_directories(dp_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+if(DP_SANITIZE)
+  set(DP_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${DP_SANITIZER_FLAGS})
+  add_link_options(${DP_SANITIZER_FLAGS})
+endif()
+
+# dp_add_library(NAME SOURCES... [DEPS targets...])
+function(dp_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC dp_options ${ARG_DEPS})
+endfunction()
+
+# dp_add_test(NAME SOURCES... [DEPS targets...] [LABELS ...] [ENV ...])
+# One GoogleTest executable; its cases are discovered when ctest runs.
+function(dp_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE dp_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    DP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DP_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}" TIMEOUT 300)
+endfunction()
+
+# dp_add_fuzzer(NAME SOURCES... DEPS ... CORPUS dir [SECONDS n])
+# Built only in the clang fuzz build; ctest runs it for a bounded time over its seed corpus.
+function(dp_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "CORPUS;SECONDS" "SOURCES;DEPS" ${ARGN})
+  if(NOT DP_FUZZ)
+    return()
+  endif()
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 30)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE dp_options ${ARG_DEPS})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  add_test(NAME fuzz.${name}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+      sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 '${work}' '${ARG_CORPUS}'")
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()
+
+# dp_add_bench(NAME SOURCES... DEPS ...)
+function(dp_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE dp_options ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# Adds every immediate sub-folder of the current folder that has a CMakeLists.txt,
+# in the order given (unlisted folders come after, alphabetically).
+function(dp_add_subdirectories)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  set(ordered ${ARGN})
+  foreach(child IN LISTS children)
+    if(NOT child IN_LIST ordered)
+      list(APPEND ordered ${child})
+    endif()
+  endforeach()
+  foreach(child IN LISTS ordered)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
