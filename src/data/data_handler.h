@@ -1,0 +1,44 @@
+#pragma once
+// Data handlers turn a file's bytes into one kind of resource. A data store calls `loadFromBytes` on a
+// cache miss and `reuse` on a hit; kind-specific options (texture flags and the like) are set on the
+// handler by the caller before the load.
+
+#include <cstdint>
+#include <string>
+
+class ZorDataHandler {
+public:
+    // Makes the resource from the bytes. The handler must not keep `bytes`: the store frees or keeps the
+    // buffer as it likes. On failure appends a reason to `error` and returns false.
+    virtual bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) = 0;
+    // Called when a store serves a request from its cache.
+    virtual bool reuse(void* resource, std::string& error);
+    // Turns a resource back into bytes (a new[] buffer the caller owns).
+    virtual bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) = 0;
+    virtual bool reserved3();
+    virtual ~ZorDataHandler() = default;
+};
+
+// A copy of the file's bytes in a new[] buffer, which the handler also remembers in `data` and `size`.
+class ZorDataHandler_Raw : public ZorDataHandler {
+public:
+    bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) override;
+    bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;
+
+    char* data = nullptr;
+    int32_t size = 0;
+};
+
+// The file's text in a new[] buffer of max(65536, 2 x size) bytes, NUL-terminated after the text, so
+// callers can append to it in place.
+class ZorDataHandler_Text : public ZorDataHandler {
+public:
+    static constexpr int32_t kMinimumBuffer = 65536;
+
+    bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) override;
+    // Gives the text up to its terminator; `size` is ignored.
+    bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;
+
+    // The buffer length the handler allocates for a file of `size` bytes.
+    static int64_t bufferSize(int32_t size);
+};

@@ -1,0 +1,91 @@
+#include "data/database.h"
+
+#include <vector>
+
+std::string currentScriptDir;
+
+namespace {
+// Entries whose resource is still held by handles outside the store when the store goes away. Their
+// count cells must outlive the store, or those handles would count in freed memory; they live on here
+// until the process ends.
+std::vector<std::unique_ptr<ZorDatabase::CacheEntry>>& orphanedEntries() {
+    static std::vector<std::unique_ptr<ZorDatabase::CacheEntry>> orphans;
+    return orphans;
+}
+}  // namespace
+
+ZorDatabase::~ZorDatabase() {
+    while (!cache_.empty()) eraseEntry(cache_.begin());
+}
+
+const ZorDatabase::CacheEntry* ZorDatabase::findEntry(const std::string& key) const {
+    auto it = cache_.find(key);
+    return it == cache_.end() ? nullptr : it->second.get();
+}
+
+bool ZorDatabase::loadResource(const std::string& name, ZorDataHandler& handler, ZorSmartPointerAbstract& handle,
+                               int32_t flags, std::string& error, bool* wasCached) {
+    const std::string key = cacheKey(name);
+    if (auto it = cache_.find(key); it != cache_.end()) {
+        if (wasCached) *wasCached = true;
+        return shareCached(*it->second, key, handler, handle, error);
+    }
+    if (wasCached) *wasCached = false;
+
+    std::unique_ptr<char[]> storage;
+    const char* bytes = nullptr;
+    int32_t size = 0;
+    if (!readBytes(name, key, storage, bytes, size, error)) return false;
+
+    void* resource = nullptr;
+    if (!handler.loadFromBytes(bytes, size, &resource, error)) return false;
+
+    const bool unique = (flags & uniqueInstance) != 0;
+    std::string entryKey = unique ? key + "_" + std::to_string(uniqueCounter_++) : key;
+    auto entry = std::make_unique<CacheEntry>();
+    handle.init(resource, &entry->refCount, true);
+    if (!unique) entry->cachedHandle.reset(handle.clone());
+    entry->object = resource;
+    entry->size = size;
+    // A unique key can only collide with a name that itself ends in "_<n>"; the older entry then gives way.
+    if (auto old = cache_.find(entryKey); old != cache_.end()) eraseEntry(old);
+    cache_.emplace(std::move(entryKey), std::move(entry));
+    return true;
+}
+
+bool ZorDatabase::shareCached(CacheEntry& entry, const std::string& key, ZorDataHandler& handler,
+                              ZorSmartPointerAbstract& handle, std::string& error) {
+    if (!entry.cachedHandle) {
+        error += key + " (cached as a unique instance)";
+        return false;
+    }
+    if (!handle.assignFrom(*entry.cachedHandle)) {
+        std::string kind;
+        entry.cachedHandle->typeName(kind);
+        error += key + " (already loaded as another kind of resource: " + kind + ")";
+        return false;
+    }
+    handler.reuse(entry.object, error);  // a hit succeeds whatever reuse says
+    return true;
+}
+
+bool ZorDatabase::purgeUnused() {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        // The cache's own copy accounts for one share; a unique instance has no such copy, so it is
+        // unused only when no handle is left at all.
+        const int32_t cacheShare = it->second->cachedHandle ? 1 : 0;
+        if (it->second->refCount <= cacheShare) {
+            eraseEntry(it++);
+        } else {
+            ++it;
+        }
+    }
+    return true;
+}
+
+void ZorDatabase::eraseEntry(std::map<std::string, std::unique_ptr<CacheEntry>>::iterator it) {
+    std::unique_ptr<CacheEntry> entry = std::move(it->second);
+    cache_.erase(it);
+    entry->cachedHandle.reset();
+    if (entry->refCount > 0) orphanedEntries().push_back(std::move(entry));
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The data store: every file the engine reads after start-up is loaded by name through one store, which
+// converts the bytes with a data handler and caches the resource under a normalised key, so a second
+// request shares the resource instead of reading and converting the file again.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "data/data_handler.h"
+#include "data/smart_pointer.h"
+
+// The directory prefix (up to and including its last '\') of the scriplet whose functions are running;
+// empty outside script calls. Relative names requested by a script resolve against it.
+extern std::string currentScriptDir;
+
+class ZorDatabase {
+public:
+    // Load flag: a resource of the caller's own, never shared with another request.
+    static constexpr int32_t uniqueInstance = 2;
+
+    virtual ~ZorDatabase();
+    virtual bool reserved1(int32_t, int32_t, int32_t, int32_t) { return true; }
+    // Whether the cache holds an entry for `name`.
+    virtual bool isCached(const std::string& name) const = 0;
+    // Fills `handle` with the resource of `name`, from the cache or by reading and converting the file.
+    // Appends the reason to `error` (never clears it) when it fails; the handle is then left as it was.
+    virtual bool loadResource(const std::string& name, ZorDataHandler& handler, ZorSmartPointerAbstract& handle,
+                              int32_t flags, std::string& error, bool* wasCached = nullptr);
+    // Byte count of the file, 0 when it is not found.
+    virtual int32_t fileSize(const std::string& name) = 0;
+    virtual bool reserved5(int32_t, int32_t, int32_t) { return true; }
+    // Drops every cache entry that only the cache still uses.
+    virtual bool purgeUnused();
+
+    // The key `name` is cached under.
+    virtual std::string cacheKey(const std::string& name) const = 0;
+    size_t cacheSize() const { return cache_.size(); }
+
+    struct CacheEntry {
+        std::unique_ptr<ZorSmartPointerAbstract> cachedHandle;  // null for uniqueInstance loads
+        void* object = nullptr;
+        int32_t size = 0;
+        int32_t refCount = 0;  // every handle of the resource counts here
+    };
+
+protected:
+    // The bytes of `name` (cache key `key`) after a cache miss. The view must stay valid until the handler
+    // has run; `storage` is there to own a buffer for that long. An unreadable name appends the reason to
+    // `error` and returns false.
+    virtual bool readBytes(const std::string& name, const std::string& key, std::unique_ptr<char[]>& storage,
+                           const char*& bytes, int32_t& size, std::string& error) = 0;
+
+    const CacheEntry* findEntry(const std::string& key) const;
+
+private:
+    bool shareCached(CacheEntry& entry, const std::string& key, ZorDataHandler& handler,
+                     ZorSmartPointerAbstract& handle, std::string& error);
+    void eraseEntry(std::map<std::string, std::unique_ptr<CacheEntry>>::iterator it);
+
+    std::map<std::string, std::unique_ptr<CacheEntry>> cache_;
+    int32_t uniqueCounter_ = 0;
+};
