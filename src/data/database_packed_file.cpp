@@ -47,7 +47,8 @@ const data::packed::Archive& ZorDatabasePackedFile::archive() {
         } else {
             archive_.readFile(path_, problems_);
         }
-        for (const std::string& problem : problems_) std::printf("PACKAGE: [%s] %s\n", path_.c_str(), problem.c_str());
+        if (!quiet_)
+            for (const std::string& problem : problems_) std::printf("PACKAGE: [%s] %s\n", path_.c_str(), problem.c_str());
     }
     return archive_;
 }

@@ -25,6 +25,8 @@ public:
     const data::packed::Archive& archive();
     const std::vector<std::string>& problems() const { return problems_; }
     const std::string& path() const { return path_; }
+    // Keeps reading problems off the standard output (tools report them their own way).
+    void setQuiet(bool quiet) { quiet_ = quiet; }
 
 protected:
     bool readBytes(const std::string& name, const std::string& key, std::unique_ptr<char[]>& storage,
@@ -33,6 +35,7 @@ protected:
 private:
     std::string path_;
     bool loaded_ = false;
+    bool quiet_ = false;
     data::packed::Archive archive_;
     std::vector<std::string> problems_;
 };
