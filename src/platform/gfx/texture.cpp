@@ -1,0 +1,92 @@
+#include "platform/gfx/texture.h"
+
+#include <algorithm>
+
+#include "platform/gfx/format.h"
+#include "platform/gfx/image.h"
+#include "platform/gfx/surface.h"
+
+namespace gfx {
+
+uint32_t fullMipCount(uint32_t width, uint32_t height) {
+    uint32_t levels = 1;
+    for (uint32_t size = std::max(width, height); size > 1; size /= 2) ++levels;
+    return levels;
+}
+
+Texture* Texture::create(uint32_t width, uint32_t height, uint32_t levels, DWORD usage, D3DFORMAT format,
+                         D3DPOOL pool) {
+    const GlFormat gl = glFormat(format);
+    if (!gl.internalFormat || width == 0 || height == 0) return nullptr;
+    const uint32_t full = fullMipCount(width, height);
+    if (levels == 0 || levels > full) levels = full;
+
+    auto* texture = new Texture;
+    glGenTextures(1, &texture->name_);
+    // The binding is put back afterwards, so the device's shadow of the texture units stays true.
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, texture->name_);
+    for (uint32_t level = 0; level < levels; ++level) {
+        const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
+        glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(gl.internalFormat), GLsizei(w), GLsizei(h), 0, gl.format,
+                     gl.type, nullptr);
+        D3DSURFACE_DESC desc{};
+        desc.Format = format;
+        desc.Type = D3DRTYPE_SURFACE;
+        desc.Usage = usage;
+        desc.Pool = pool;
+        desc.Width = w;
+        desc.Height = h;
+        texture->levels_.push_back(desc);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    return texture;
+}
+
+HRESULT Texture::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) const {
+    if (!desc || level >= levels_.size()) return D3DERR_INVALIDCALL;
+    *desc = levels_[level];
+    return D3D_OK;
+}
+
+HRESULT Texture::GetSurfaceLevel(uint32_t level, Surface** surface) {
+    if (!surface || level >= levels_.size()) return D3DERR_INVALIDCALL;
+    *surface = Surface::forTextureLevel(this, level, levels_[level]);
+    return D3D_OK;
+}
+
+void Texture::uploadImage(const Image& image) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    image.rgba.data());
+    if (levels_.size() > 1) glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+}
+
+Texture::~Texture() {
+    if (name_) glDeleteTextures(1, &name_);
+}
+
+Texture* createTextureFromFileInMemory(const void* bytes, size_t size, std::string& error) {
+    Image image;
+    if (!decodeImage(bytes, size, image, error)) return nullptr;
+    const D3DFORMAT format = image.fileChannels == 4 || image.fileChannels == 2 ? D3DFMT_A8R8G8B8
+                                                                                : D3DFMT_X8R8G8B8;
+    Texture* texture = Texture::create(uint32_t(image.width), uint32_t(image.height), 0, 0, format,
+                                       D3DPOOL_MANAGED);
+    if (!texture) {
+        error += "cannot create a texture of " + std::to_string(image.width) + "x" +
+                 std::to_string(image.height);
+        return nullptr;
+    }
+    texture->uploadImage(image);
+    return texture;
+}
+
+}  // namespace gfx
