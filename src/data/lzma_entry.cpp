@@ -37,7 +37,7 @@ bool validLzmaProperties(const LzmaProperties& p) {
     return p.lc <= LZMA_LCLP_MAX && p.lp <= LZMA_LCLP_MAX && p.lc + p.lp <= LZMA_LCLP_MAX && p.pb <= LZMA_PB_MAX;
 }
 
-bool decodeLzmaEntry(const char* stored, size_t storedSize, std::vector<char>& out, std::string& why) {
+bool decodeLzmaEntry(const char* stored, size_t storedSize, ByteBuffer& out, std::string& why) {
     if (storedSize < kLzmaHeaderSize) {
         why = "LZMA header truncated";
         return false;
@@ -78,9 +78,10 @@ bool decodeLzmaEntry(const char* stored, size_t storedSize, std::vector<char>& o
         return false;
     }
 
-    // The output grows with what the stream really yields, not with what the header claims.
+    // The output starts at the size ordinary ratios reach and grows with what the stream really yields, not
+    // with what the header claims.
     out.clear();
-    out.resize(std::min<uint64_t>(unpackedSize, uint64_t(packedSize) * 4 + kSlack));
+    out.resize(std::min<uint64_t>(unpackedSize, std::max<uint64_t>(uint64_t(packedSize) * 64, 1 << 20)));
     stream.next_in = reinterpret_cast<const uint8_t*>(stored + kLzmaHeaderSize);
     stream.avail_in = packedSize;
     stream.next_out = reinterpret_cast<uint8_t*>(out.data());

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "data/byte_buffer.h"
+
 namespace data::packed {
 
 struct LzmaProperties {
@@ -19,6 +21,6 @@ bool validLzmaProperties(const LzmaProperties& props);
 // Decodes an entry's descrambled stored bytes (20-byte header + raw stream) into `out`. False, with the
 // reason in `why`, when the header or the stream is damaged or the stream yields another byte count
 // than the header promises.
-bool decodeLzmaEntry(const char* stored, size_t storedSize, std::vector<char>& out, std::string& why);
+bool decodeLzmaEntry(const char* stored, size_t storedSize, ByteBuffer& out, std::string& why);
 
 }  // namespace data::packed

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "data/lzma_entry.h"
 #include "data/packed_format.h"
@@ -10,7 +11,9 @@
 namespace data::packed {
 namespace {
 
-constexpr size_t kReadChunk = size_t(4) << 20;
+constexpr size_t kReadChunk = size_t(1) << 30;  // gzread counts in int
+// Deflate expands by at most about 1032:1.
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
@@ -24,22 +27,19 @@ int32_t kindOf(std::string& name) {
 
 }  // namespace
 
-int64_t readUpTo(const Archive::Source& source, uint64_t count, std::vector<char>& out) {
-    out.clear();
-    out.reserve(std::min<uint64_t>(count, kReadChunk));
-    while (out.size() < count) {
-        const size_t done = out.size();
-        const size_t want = std::min<uint64_t>(count - done, kReadChunk);
-        out.resize(done + want);
-        int64_t got = source(out.data() + done, want);
-        if (got < 0) {
-            out.resize(done);
-            return -1;
-        }
-        out.resize(done + size_t(got));
-        if (got == 0) break;
+int64_t Archive::readUpTo(uint64_t count, ByteBuffer& out) {
+    // One allocation of the promised size, unless the stream cannot hold that much: a damaged size then
+    // costs no more memory than the stream itself.
+    out.resize(std::min(count, streamLeft_));
+    size_t done = 0;
+    while (done < out.size()) {
+        int64_t got = (*source_)(out.data() + done, std::min<size_t>(out.size() - done, kReadChunk));
+        if (got <= 0) break;
+        done += size_t(got);
     }
-    return int64_t(out.size());
+    out.resize(done);
+    streamLeft_ -= std::min<uint64_t>(streamLeft_, done);
+    return int64_t(done);
 }
 
 void Archive::readFile(const std::string& path, std::vector<std::string>& problems) {
@@ -49,28 +49,34 @@ void Archive::readFile(const std::string& path, std::vector<std::string>& proble
         return;
     }
     gzbuffer(file, 256 * 1024);
+    std::error_code ec;
+    const uint64_t fileSize = std::filesystem::file_size(path, ec);
+    const uint64_t limit = ec ? UINT64_MAX : fileSize * kMaxDeflateRatio + (1 << 16);
     read(
         [file](char* buffer, size_t count) -> int64_t {
             // gzread takes an unsigned count but returns an int: keep each call below INT_MAX.
-            return gzread(file, buffer, unsigned(std::min<size_t>(count, 1u << 30)));
+            return gzread(file, buffer, unsigned(std::min<size_t>(count, kReadChunk)));
         },
-        problems);
+        problems, limit);
     int err = 0;
     const char* message = gzerror(file, &err);
     if (err != Z_OK && err != Z_BUF_ERROR) problems.push_back(path + ": " + message);
     gzclose(file);
 }
 
-void Archive::read(const Source& source, std::vector<std::string>& problems) {
+void Archive::read(const Source& source, std::vector<std::string>& problems, uint64_t streamLimit) {
     directory_.clear();
     entries_.clear();
     names_.clear();
-    if (readDirectory(source, problems)) readEntries(source, problems);
+    source_ = &source;
+    streamLeft_ = streamLimit;
+    if (readDirectory(problems)) readEntries(problems);
+    source_ = nullptr;
 }
 
-bool Archive::readDirectory(const Source& source, std::vector<std::string>& problems) {
-    std::vector<char> header;
-    if (readUpTo(source, kHeaderSize, header) != int64_t(kHeaderSize)) {
+bool Archive::readDirectory(std::vector<std::string>& problems) {
+    ByteBuffer header;
+    if (readUpTo(kHeaderSize, header) != int64_t(kHeaderSize)) {
         problems.push_back(header.size() >= 4 && readLE32(header.data()) != kMagic
                                ? "not a package (wrong magic)"
                                : "package header truncated");
@@ -83,8 +89,8 @@ bool Archive::readDirectory(const Source& source, std::vector<std::string>& prob
     const int32_t entryCount = int32_t(readLE32(header.data() + 4));
     const uint32_t directorySize = readLE32(header.data() + 8);
 
-    std::vector<char> directory;
-    if (readUpTo(source, directorySize, directory) != int64_t(directorySize)) {
+    ByteBuffer directory;
+    if (readUpTo(directorySize, directory) != int64_t(directorySize)) {
         problems.push_back("directory truncated (" + std::to_string(directory.size()) + " of " +
                            std::to_string(directorySize) + " bytes)");
         return false;
@@ -118,13 +124,13 @@ bool Archive::readDirectory(const Source& source, std::vector<std::string>& prob
     return true;
 }
 
-void Archive::readEntries(const Source& source, std::vector<std::string>& problems) {
-    std::vector<char> stored;
+void Archive::readEntries(std::vector<std::string>& problems) {
+    ByteBuffer stored;
     for (const Record& record : directory_) {
         const std::string& name = record.name;
         Entry& entry = entries_[name];
         entry = Entry{record.kind, record.storedSize, false, {}};
-        const int64_t got = readUpTo(source, entry.storedSize, stored);
+        const int64_t got = readUpTo(entry.storedSize, stored);
         if (entry.storedSize == 0) {
             problems.push_back(quoted(name) + ": empty entry");
             continue;

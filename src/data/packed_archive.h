@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "data/byte_buffer.h"
+
 namespace data::packed {
 
 struct Entry {
     int32_t kind = 0;          // kPlain or kLzma
     uint32_t storedSize = 0;   // bytes in the package
     bool available = false;    // false when the entry could not be read or decoded
-    std::vector<char> bytes;   // final bytes (descrambled, decoded)
+    ByteBuffer bytes;          // final bytes (descrambled, decoded)
 };
 
 class Archive {
@@ -24,8 +26,9 @@ public:
     // the end, negative on a read error.
     using Source = std::function<int64_t(char* buffer, size_t count)>;
 
-    // Reads a whole package from `source`. Each problem found is added to `problems` as one line.
-    void read(const Source& source, std::vector<std::string>& problems);
+    // Reads a whole package from `source`, which yields at most `streamLimit` bytes (no size read from the
+    // package makes a buffer larger than that). Each problem found is added to `problems` as one line.
+    void read(const Source& source, std::vector<std::string>& problems, uint64_t streamLimit = UINT64_MAX);
     // Reads the package file at `path` through zlib's gzip reader.
     void readFile(const std::string& path, std::vector<std::string>& problems);
 
@@ -37,8 +40,13 @@ public:
     const std::vector<std::string>& names() const { return names_; }
 
 private:
-    bool readDirectory(const Source& source, std::vector<std::string>& problems);
-    void readEntries(const Source& source, std::vector<std::string>& problems);
+    bool readDirectory(std::vector<std::string>& problems);
+    void readEntries(std::vector<std::string>& problems);
+    // Reads up to `count` bytes of the stream into `out`; returns how many arrived.
+    int64_t readUpTo(uint64_t count, ByteBuffer& out);
+
+    const Source* source_ = nullptr;
+    uint64_t streamLeft_ = 0;  // the most the stream can still yield
 
     struct Record {
         std::string name;
@@ -50,8 +58,5 @@ private:
     std::vector<std::string> names_;
 };
 
-// Reads from `source` until `count` bytes arrived or the stream ended; returns the bytes read (-1 on a read
-// error). `out` grows with what arrives, so a damaged size costs no memory that the stream does not fill.
-int64_t readUpTo(const Archive::Source& source, uint64_t count, std::vector<char>& out);
 
 }  // namespace data::packed

@@ -167,7 +167,9 @@ TEST(PackedArchive, EveryTruncationKeepsTheEntriesBeforeTheCut) {
                 const std::string& name = full.names()[i];
                 const auto* entry = archive.find(name);
                 ASSERT_EQ(entry != nullptr, cut >= ends[i]) << name << " cut at " << cut;
-                if (entry) EXPECT_EQ(entry->bytes, full.find(name)->bytes);
+                if (entry) {
+                    EXPECT_EQ(entry->bytes, full.find(name)->bytes);
+                }
             }
         }
     }

@@ -1,0 +1,152 @@
+// Loading a 64 MiB package (half LZMA entries, half plain) through the packed-file store, against the same
+// bytes decoded by zlib and liblzma alone. The store's work beyond that floor (descrambling, the
+// directory, bookkeeping) should cost at most 15% more.
+
+#include <lzma.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "common/ratio_reporter.h"
+#include "data/database_packed_file.h"
+#include "data/packed_format.h"
+#include "package_writer.h"
+
+namespace {
+
+constexpr size_t kPackageBytes = size_t(64) << 20;
+constexpr size_t kEntryBytes = size_t(1) << 20;
+
+// Text-like content: words from a small vocabulary, so LZMA and gzip see realistic redundancy.
+std::vector<char> makeContent(std::mt19937& random, size_t size) {
+    static const char* words[] = {"vertex", "matrix", "scene", "render", "float", "texture", "0.125", "light",
+                                  "camera", "{", "}", ";", "\n", "void", "mesh", "effect", "12", "-3.5"};
+    std::vector<char> out;
+    out.reserve(size);
+    while (out.size() < size) {
+        const char* w = words[random() % std::size(words)];
+        out.insert(out.end(), w, w + std::strlen(w));
+        out.push_back(' ');
+    }
+    out.resize(size);
+    return out;
+}
+
+struct Fixture {
+    std::string path;
+    // For the floor: where each LZMA entry's stream lies in the gunzipped package, and its descrambled
+    // stream, so the floor decodes exactly what the store decodes.
+    struct LzmaStream {
+        std::vector<char> stored;  // descrambled: header + stream
+    };
+    std::vector<LzmaStream> lzmaEntries;
+    size_t gunzippedSize = 0;
+};
+
+const Fixture& fixture() {
+    static Fixture f = [] {
+        Fixture f;
+        f.path = (std::filesystem::temp_directory_path() / "dp-bench-64mib.dat").string();
+        std::mt19937 random(7);
+        std::vector<demopack::PackedFile> plain, packed;
+        for (size_t i = 0; i < kPackageBytes / kEntryBytes; ++i) {
+            auto& list = i % 2 ? plain : packed;
+            list.push_back({"data\\entry" + std::to_string(i) + ".bin", makeContent(random, kEntryBytes)});
+        }
+        std::string error;
+        for (auto& file : packed) {
+            std::vector<char> stored;
+            demopack::encodeLzmaEntry(file.bytes.data(), file.bytes.size(), {}, 1, stored, error);
+            f.lzmaEntries.push_back({stored});
+        }
+        // The writer compresses all entries or none, so the mixed package is laid out here: LZMA entries
+        // first, then the plain ones.
+        std::vector<char> directory, body;
+        auto add = [&](const std::string& name, const std::vector<char>& stored) {
+            directory.insert(directory.end(), name.begin(), name.end());
+            directory.push_back('\0');
+            char word[4];
+            data::packed::writeLE32(word, uint32_t(stored.size()));
+            directory.insert(directory.end(), word, word + 4);
+            std::vector<char> scrambled = stored;
+            data::packed::scramble(scrambled.data(), scrambled.size());
+            body.insert(body.end(), scrambled.begin(), scrambled.end());
+        };
+        for (size_t i = 0; i < packed.size(); ++i) add(packed[i].name + ".7ztmp", f.lzmaEntries[i].stored);
+        for (const auto& file : plain) add(file.name, file.bytes);
+        data::packed::scramble(directory.data(), directory.size());
+        char header[12];
+        data::packed::writeLE32(header, data::packed::kMagic);
+        data::packed::writeLE32(header + 4, uint32_t(packed.size() + plain.size()));
+        data::packed::writeLE32(header + 8, uint32_t(directory.size()));
+        gzFile out = gzopen(f.path.c_str(), "wb6");
+        gzwrite(out, header, sizeof header);
+        gzwrite(out, directory.data(), unsigned(directory.size()));
+        gzwrite(out, body.data(), unsigned(body.size()));
+        gzclose(out);
+        f.gunzippedSize = sizeof header + directory.size() + body.size();
+        return f;
+    }();
+    return f;
+}
+
+void StoreLoad(benchmark::State& state) {
+    const Fixture& f = fixture();
+    for (auto _ : state) {
+        ZorDatabasePackedFile store;
+        store.open(f.path);
+        ZorDataHandler_Raw raw;
+        ZorSmartPointerTyped<char> bytes;
+        std::string error;
+        if (!store.loadResource("data\\entry0.bin", raw, bytes, 0, error) || !store.problems().empty())
+            state.SkipWithError("package did not load");
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPackageBytes));
+}
+
+void ZlibAndLzmaFloor(benchmark::State& state) {
+    const Fixture& f = fixture();
+    for (auto _ : state) {
+        // Fresh buffers each time, as a load makes them (and without zero-filling them first).
+        data::ByteBuffer gunzipped;
+        std::vector<data::ByteBuffer> outputs;
+        gzFile in = gzopen(f.path.c_str(), "rb");
+        gzbuffer(in, 256 * 1024);
+        gunzipped.resize(f.gunzippedSize);
+        gzread(in, gunzipped.data(), unsigned(gunzipped.size()));
+        gzclose(in);
+        for (const auto& entry : f.lzmaEntries) {
+            const char* s = entry.stored.data();
+            lzma_options_lzma options{};
+            options.dict_size = data::packed::readLE32(s + 4);
+            options.lc = 3, options.lp = 0, options.pb = 2;
+            options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+            lzma_set_ext_size(options, data::packed::readLE32(s + 4));
+            const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+            data::ByteBuffer& decoded = outputs.emplace_back(data::packed::readLE32(s + 4));
+            size_t inPos = 0, outPos = 0;
+            lzma_raw_buffer_decode(filters, nullptr, reinterpret_cast<const uint8_t*>(s + 20), &inPos,
+                                   data::packed::readLE32(s), reinterpret_cast<uint8_t*>(decoded.data()),
+                                   &outPos, decoded.size());
+            benchmark::DoNotOptimize(decoded.data());
+        }
+        benchmark::DoNotOptimize(gunzipped.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPackageBytes));
+}
+
+BENCHMARK(StoreLoad)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(ZlibAndLzmaFloor)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter({{"StoreLoad/min_time:3.000", "ZlibAndLzmaFloor/min_time:3.000"}}, 1.15);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::filesystem::remove(fixture().path);
+    return 0;
+}
