@@ -15,7 +15,7 @@ packages=(
   # window, GL context, setup dialog, pictures
   libsdl2-dev libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libimgui-dev libstb-dev
   # sound
-  libopenmpt-dev libsndfile1-dev libmpg123-dev libkissfft-dev
+  libopenmpt-dev libsndfile1-dev libmpg123-dev libvorbis-dev libkissfft-dev
 )
 
 missing=()

@@ -1,0 +1,25 @@
+#pragma once
+// The mixer's one output format and the byte-position convention that goes with it.
+//
+// Every channel is mixed at 44100 Hz stereo, and every channel position is a byte offset into that
+// format as if it were 16-bit PCM: 4 bytes per frame, whatever the source file's own rate, width or
+// channel count. Callers keep time in seconds and convert at the boundary.
+
+#include <cstdint>
+
+namespace sound {
+
+constexpr int kOutputRate = 44100;
+constexpr int kOutputChannels = 2;
+constexpr int kBytesPerFrame = 4;  // two 16-bit samples
+
+// Byte position of a time, rounded down to a whole frame. Negative times give 0: there is nothing
+// before the start of a channel to position to.
+int64_t secondsToBytes(double seconds);
+// Time of a byte position; a position inside a frame counts as that frame's start.
+double bytesToSeconds(int64_t bytes);
+
+inline int64_t bytesToFrames(int64_t bytes) { return bytes / kBytesPerFrame; }
+inline int64_t framesToBytes(int64_t frames) { return frames * kBytesPerFrame; }
+
+}  // namespace sound

@@ -1,0 +1,97 @@
+#include "platform/sound/music_channel.h"
+
+#include <algorithm>
+
+namespace sound {
+
+namespace {
+// About 93 ms: enough that the audio thread rarely decodes twice per device buffer, short enough that a
+// seek throws little decoded audio away.
+constexpr size_t kAheadFrames = 4096;
+}  // namespace
+
+MusicChannel::MusicChannel(uint32_t handle, std::unique_ptr<Source> source, bool isModule)
+    : handle_(handle), source_(std::move(source)), isModule_(isModule), ahead_(2 * kAheadFrames) {}
+
+void MusicChannel::preBuffer() {
+    if (aheadRead_ == aheadFill_ && !ended) ended = !fill();
+}
+
+bool MusicChannel::fill() {
+    // Strikes found while decoding carry their frame; they wait in `strikes_` until the mix gets there.
+    if (strikeRead_ == strikes_.size()) strikes_.clear(), strikeRead_ = 0;
+    aheadRead_ = 0;
+    aheadFill_ = source_->read(ahead_.data(), kAheadFrames, isModule_ ? &strikes_ : nullptr);
+    return aheadFill_ > 0;
+}
+
+void MusicChannel::mix(float* out, size_t frames, std::vector<FiredSync>& fired) {
+    size_t done = 0;
+    while (done < frames && !ended) {
+        if (aheadRead_ == aheadFill_ && !fill()) {
+            ended = true;
+            break;
+        }
+        size_t take = std::min(frames - done, aheadFill_ - aheadRead_);
+        const float* in = &ahead_[2 * aheadRead_];
+        float* o = out + 2 * done;
+        for (size_t i = 0; i < take; ++i) {
+            float v = volume.next();
+            float p = pan.next();
+            float l = in[2 * i] * v * (p > 0.0f ? 1.0f - p : 1.0f);
+            float r = in[2 * i + 1] * v * (p < 0.0f ? 1.0f + p : 1.0f);
+            o[2 * i] += l;
+            o[2 * i + 1] += r;
+            history_[historyAt_] = 0.5f * (l + r);
+            historyAt_ = (historyAt_ + 1) % kFftSize;
+        }
+        aheadRead_ += take;
+        done += take;
+        position_ += static_cast<int64_t>(take);
+        fire(position_, fired);
+    }
+}
+
+void MusicChannel::fire(int64_t before, std::vector<FiredSync>& fired) {
+    while (strikeRead_ < strikes_.size() && strikes_[strikeRead_].frame < before) {
+        const Strike& s = strikes_[strikeRead_++];
+        uint32_t data = (static_cast<uint32_t>(s.note) & 0xFFFF) | (static_cast<uint32_t>(s.volume) << 16);
+        for (const InstrumentSync& sync : syncs) {
+            if (sync.instrument != s.instrument || (sync.note >= 0 && sync.note != s.note)) continue;
+            fired.push_back(FiredSync{sync.proc, sync.handle, handle_, data, sync.user});
+        }
+    }
+}
+
+bool MusicChannel::setPosition(int64_t frame) {
+    int64_t length = source_->length();
+    if (length > 0 && source_->loops()) frame %= length;
+    aheadRead_ = aheadFill_ = 0;
+    strikes_.clear();
+    strikeRead_ = 0;
+    if (length > 0 && frame >= length) {
+        // Nothing left to play there; the channel stays silent until it is moved back.
+        position_ = length;
+        ended = true;
+        return true;
+    }
+    int64_t reached = source_->seek(frame);
+    if (reached < 0) return false;
+    position_ = reached;
+    ended = false;
+    return true;
+}
+
+int64_t MusicChannel::position() const {
+    int64_t length = source_->length();
+    if (length > 0 && source_->loops()) return position_ % length;
+    return position_;
+}
+
+void MusicChannel::copyHistory(std::array<float, kFftSize>& mono) const {
+    // Oldest first: the ring's write point holds the oldest frame.
+    for (size_t i = 0; i < kFftSize; ++i) mono[i] = history_[(historyAt_ + i) % kFftSize];
+}
+
+}  // namespace sound
+

@@ -1,0 +1,71 @@
+#pragma once
+// A music channel: a source, the decoded frames held ahead of the mix, the strikes waiting for the mix
+// to reach them, and the frames it last mixed (for the spectrum).
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/sound/ramp.h"
+#include "platform/sound/source.h"
+#include "platform/sound/spectrum.h"
+
+namespace sound {
+
+using SyncProcPtr = void (*)(uint32_t sync, uint32_t channel, uint32_t data, void* user);
+
+struct InstrumentSync {
+    uint32_t handle;
+    int instrument;
+    int note;  // -1: any
+    SyncProcPtr proc;
+    void* user;
+};
+
+// A sync that the mix reached, to be called once the mixer's lock is released.
+struct FiredSync {
+    SyncProcPtr proc;
+    uint32_t sync;
+    uint32_t channel;
+    uint32_t data;
+    void* user;
+};
+
+class MusicChannel {
+public:
+    MusicChannel(uint32_t handle, std::unique_ptr<Source> source, bool isModule);
+
+    void preBuffer();
+    // Adds `frames` frames into `out` and queues the syncs the mix passed.
+    void mix(float* out, size_t frames, std::vector<FiredSync>& fired);
+    // Moves to a frame; false when the source cannot be positioned.
+    bool setPosition(int64_t frame);
+    int64_t position() const;
+    int64_t length() const { return source_->length(); }
+    bool isModule() const { return isModule_; }
+    void copyHistory(std::array<float, kFftSize>& mono) const;
+
+    bool playing = false;
+    bool ended = false;
+    Ramp volume{1.0f};
+    Ramp pan{0.0f};
+    std::vector<InstrumentSync> syncs;
+
+private:
+    bool fill();
+    void fire(int64_t before, std::vector<FiredSync>& fired);
+
+    uint32_t handle_;
+    std::unique_ptr<Source> source_;
+    bool isModule_;
+    std::vector<float> ahead_;
+    size_t aheadRead_ = 0;
+    size_t aheadFill_ = 0;
+    int64_t position_ = 0;  // the next frame to mix, on the source's timeline
+    std::vector<Strike> strikes_;
+    size_t strikeRead_ = 0;
+    std::array<float, kFftSize> history_{};
+    size_t historyAt_ = 0;
+};
+
+}  // namespace sound

@@ -1,0 +1,139 @@
+#include "platform/sound/source_module.h"
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "platform/sound/format.h"
+
+namespace sound {
+
+namespace {
+
+// Rendering in slices this short means no row can pass unseen (a row lasts at least one tick, which
+// is several milliseconds at any tempo a tracker allows), and a strike is placed within 1.5 ms.
+constexpr size_t kSliceFrames = 64;
+
+// libopenmpt's cell values.
+constexpr int kFirstNote = 1;      // C-0
+constexpr int kLastNote = 120;     // B-9
+constexpr int kVolumeColumnSetVolume = 1;
+constexpr int kEffectSetVolume = 13;  // Cxx in MOD/XM, Mxx-like set-volume in the others
+constexpr int kFullVolume = 64;
+
+int64_t secondsToFrames(double seconds) { return static_cast<int64_t>(std::llround(seconds * kOutputRate)); }
+
+}  // namespace
+
+ModuleSource::~ModuleSource() = default;
+
+std::unique_ptr<ModuleSource> ModuleSource::open(const void* data, size_t size, const ModuleOptions& options,
+                                                 std::string& error) {
+    std::unique_ptr<ModuleSource> source(new ModuleSource);
+    // libopenmpt logs its loader's remarks; they are not the caller's business unless loading fails.
+    std::ostringstream log;
+    std::map<std::string, std::string> ctls{
+        // Notes struck before a seek target keep sounding after it, as they would have.
+        {"seek.sync_samples", "1"},
+        // A module that does not loop ends cleanly instead of fading over its first bars again.
+        {"play.at_end", options.loop ? "continue" : "stop"},
+    };
+    try {
+        source->module_ = std::make_unique<openmpt::module>(data, size, log, ctls);
+    } catch (const std::exception& e) {
+        error += e.what();
+        return nullptr;
+    }
+    openmpt::module& m = *source->module_;
+    m.set_repeat_count(options.loop ? -1 : 0);
+    // Strength 0 is "no ramping"; -1 is the library's recommended ramp.
+    m.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, options.ramp ? -1 : 0);
+    source->loop_ = options.loop;
+    source->length_ = secondsToFrames(m.get_duration_seconds());
+    return source;
+}
+
+size_t ModuleSource::read(float* out, size_t frames, std::vector<Strike>* strikes) {
+    size_t produced = 0;
+    while (produced < frames) {
+        size_t want = std::min(kSliceFrames, frames - produced);
+        int64_t sliceStart = frame_;
+        size_t got = module_->read_interleaved_stereo(kOutputRate, want, out + 2 * produced);
+        if (got == 0) break;
+        produced += got;
+        frame_ += static_cast<int64_t>(got);
+        int order = module_->get_current_order();
+        int row = module_->get_current_row();
+        if (order == lastOrder_ && row == lastRow_) continue;
+        lastOrder_ = order;
+        lastRow_ = row;
+        if (strikes) {
+            size_t before = strikes->size();
+            reportRow(*strikes);
+            for (size_t i = before; i < strikes->size(); ++i) (*strikes)[i].frame = sliceStart;
+        }
+    }
+    return produced;
+}
+
+void ModuleSource::reportRow(std::vector<Strike>& strikes) {
+    int pattern = module_->get_current_pattern();
+    int channels = module_->get_num_channels();
+    for (int c = 0; c < channels; ++c) {
+        int note = module_->get_pattern_row_channel_command(pattern, lastRow_, c, openmpt::module::command_note);
+        int instrument =
+            module_->get_pattern_row_channel_command(pattern, lastRow_, c, openmpt::module::command_instrument);
+        // An instrument number without a note only resets the volume, and note-off / note-cut values lie
+        // above the note range: neither strikes anything.
+        if (instrument == 0 || note < kFirstNote || note > kLastNote) continue;
+        strikes.push_back(Strike{0, instrument, note - kFirstNote, rowVolume(pattern, lastRow_, c)});
+    }
+}
+
+// The volume a cell sets for its note. A cell that sets none plays the instrument's own default volume,
+// which libopenmpt does not expose; such strikes report full volume.
+int ModuleSource::rowVolume(int pattern, int row, int channel) const {
+    using M = openmpt::module;
+    const M& m = *module_;
+    if (m.get_pattern_row_channel_command(pattern, row, channel, M::command_volumeffect) == kVolumeColumnSetVolume)
+        return std::min<int>(kFullVolume, m.get_pattern_row_channel_command(pattern, row, channel, M::command_volume));
+    if (m.get_pattern_row_channel_command(pattern, row, channel, M::command_effect) == kEffectSetVolume)
+        return std::min<int>(kFullVolume,
+                             m.get_pattern_row_channel_command(pattern, row, channel, M::command_parameter));
+    return kFullVolume;
+}
+
+int64_t ModuleSource::seek(int64_t frame) {
+    double target = static_cast<double>(frame) / kOutputRate;
+    double reached = module_->set_position_seconds(target);
+    // libopenmpt lands on a row start, which may lie after the target; start one row earlier then, and
+    // render up to the exact frame.
+    if (reached > target) {
+        int order = module_->get_current_order();
+        int row = module_->get_current_row();
+        if (row > 0) {
+            reached = module_->set_position_order_row(order, row - 1);
+        } else if (order > 0) {
+            int rows = module_->get_pattern_num_rows(module_->get_order_pattern(order - 1));
+            reached = module_->set_position_order_row(order - 1, std::max(0, rows - 1));
+        }
+    }
+    frame_ = secondsToFrames(reached);
+    const int64_t rowStart = frame_;
+    float scratch[2 * kSliceFrames];
+    while (frame_ < frame) {
+        size_t want = static_cast<size_t>(std::min<int64_t>(kSliceFrames, frame - frame_));
+        size_t got = module_->read_interleaved_stereo(kOutputRate, want, scratch);
+        if (got == 0) break;
+        frame_ += static_cast<int64_t>(got);
+    }
+    // A row that began before the target struck before it; one that begins exactly there strikes now.
+    bool landedOnRowStart = frame_ == rowStart;
+    lastOrder_ = landedOnRowStart ? -1 : module_->get_current_order();
+    lastRow_ = landedOnRowStart ? -1 : module_->get_current_row();
+    return frame_;
+}
+
+}  // namespace sound

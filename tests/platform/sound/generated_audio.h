@@ -1,0 +1,36 @@
+#pragma once
+// Audio the tests write themselves, so every expected value follows from how it was made.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sound::test {
+
+using Bytes = std::vector<unsigned char>;
+
+// A sine of `frequency` Hz at `amplitude` (full scale 1.0) for `seconds`, as a 16-bit WAV in memory.
+Bytes sineWav(double frequency, double seconds, int rate = 44100, int channels = 2, double amplitude = 0.5);
+// Silence with a one-frame full-scale click every `interval` seconds (first at 0), as a 16-bit WAV.
+Bytes clickWav(double interval, double seconds, int rate = 44100);
+// Any interleaved float frames in one of libsndfile's container formats (SF_FORMAT_* major|minor).
+Bytes encode(const std::vector<float>& frames, int rate, int channels, int format);
+
+// One note in a four-channel ProTracker module.
+struct ModNote {
+    int row = 0;
+    int channel = 0;
+    int instrument = 0;  // 1..31
+    int period = 428;    // Amiga period; 428 is the C the tracker shows in octave 2
+    int volume = -1;     // -1: no set-volume effect on the row
+};
+
+// A one-pattern "M.K." module at speed 6, 125 BPM (a row is 0.12 s), whose instruments are
+// square waves of `instrumentCount` samples, each long enough to hear; the song ends after the pattern
+// (64 rows, 7.68 s) unless `patternBreakRow` >= 0 ends the pattern there.
+Bytes tinyMod(const std::vector<ModNote>& notes, int instrumentCount = 2, int patternBreakRow = -1);
+
+// Seconds from the start of a tinyMod to the start of `row`.
+constexpr double kModRowSeconds = 0.12;
+
+}  // namespace sound::test
