@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     archive.read(
         [&](char* out, size_t count) -> int64_t {
             const size_t n = std::min(count, size - at);
-            std::memcpy(out, data + at, n);
+            if (n) std::memcpy(out, data + at, n);
             at += n;
             return int64_t(n);
         },

@@ -101,7 +101,7 @@ bool Archive::readDirectory(std::vector<std::string>& problems) {
     for (int32_t i = 0; i < entryCount; ++i) {
         const char* start = directory.data() + at;
         const size_t left = directory.size() - at;
-        const void* nul = std::memchr(start, 0, std::min(left, kMaxNameLength + 1));
+        const void* nul = left ? std::memchr(start, 0, std::min(left, kMaxNameLength + 1)) : nullptr;
         if (!nul) {
             problems.push_back("directory entry " + std::to_string(i) +
                                (left > kMaxNameLength ? ": name longer than 2047 bytes" : ": name without its end"));

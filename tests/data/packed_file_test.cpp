@@ -42,7 +42,7 @@ Archive::Source memorySource(const std::vector<char>& bytes) {
     auto at = std::make_shared<size_t>(0);
     return [&bytes, at](char* out, size_t count) -> int64_t {
         const size_t n = std::min(count, bytes.size() - *at);
-        std::memcpy(out, bytes.data() + *at, n);
+        if (n) std::memcpy(out, bytes.data() + *at, n);
         *at += n;
         return int64_t(n);
     };
