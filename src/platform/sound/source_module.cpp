@@ -12,9 +12,10 @@ namespace sound {
 
 namespace {
 
-// Rendering in slices this short means no row can pass unseen (a row lasts at least one tick, which
-// is several milliseconds at any tempo a tracker allows), and a strike is placed within 1.5 ms.
-constexpr size_t kSliceFrames = 64;
+// libopenmpt only tells which row is playing, so it is asked after every slice of this many frames: no
+// row can pass unseen (a row lasts at least one tick, several milliseconds at any tempo a tracker
+// allows), and a strike is placed at most 0.7 ms after the row really began.
+constexpr size_t kSliceFrames = 32;
 
 // libopenmpt's cell values.
 constexpr int kFirstNote = 1;      // C-0
@@ -59,7 +60,6 @@ size_t ModuleSource::read(float* out, size_t frames, std::vector<Strike>* strike
     size_t produced = 0;
     while (produced < frames) {
         size_t want = std::min(kSliceFrames, frames - produced);
-        int64_t sliceStart = frame_;
         size_t got = module_->read_interleaved_stereo(kOutputRate, want, out + 2 * produced);
         if (got == 0) break;
         produced += got;
@@ -69,10 +69,13 @@ size_t ModuleSource::read(float* out, size_t frames, std::vector<Strike>* strike
         if (order == lastOrder_ && row == lastRow_) continue;
         lastOrder_ = order;
         lastRow_ = row;
+        // The row began after the slice's first frame and by the frame after its last one (libopenmpt
+        // starts a row that falls on the slice's end before returning). Placing the strike at that next
+        // frame also keeps the row a song ends on, which never sounds, from striking.
         if (strikes) {
             size_t before = strikes->size();
             reportRow(*strikes);
-            for (size_t i = before; i < strikes->size(); ++i) (*strikes)[i].frame = sliceStart;
+            for (size_t i = before; i < strikes->size(); ++i) (*strikes)[i].frame = frame_;
         }
     }
     return produced;

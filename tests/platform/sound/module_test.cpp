@@ -1,0 +1,201 @@
+// Tracker modules: loading, instrument strikes from the pattern data, looping, exact positioning.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "generated_audio.h"
+#include "platform/sound/mixer.h"
+
+namespace sound {
+namespace {
+
+using test::ModNote;
+
+constexpr int64_t kRowFrames = 5292;  // 0.12 s at 44100 Hz
+constexpr size_t kBlock = 441;
+
+// Row 0: instrument 1 at C-5 (period 428), volume left to the instrument.
+// Row 4: instrument 2 at C-6, volume 32.   Row 8: instrument 1 at C-4, volume 10.
+// Row 16: instrument 2 at C-5, volume 64.
+const std::vector<ModNote> kSong = {
+    {0, 0, 1, 428, -1}, {4, 1, 2, 214, 32}, {8, 2, 1, 856, 10}, {16, 3, 2, 428, 64}};
+
+struct Heard {
+    int64_t blockStart;
+    int note;
+    int volume;
+};
+
+// Plays a module in blocks, recording every strike with the start of the block that reported it.
+struct Player {
+    Mixer mixer;
+    test::Bytes file;
+    Handle music = 0;
+    int64_t blockStart = 0;
+    std::vector<Heard> heard;
+
+    explicit Player(const std::vector<ModNote>& song, ModuleOptions options = {}, int patternBreak = -1)
+        : file(test::tinyMod(song, 2, patternBreak)) {
+        std::string error;
+        music = mixer.loadModule(file.data(), file.size(), options, error);
+        EXPECT_NE(music, 0u) << error;
+    }
+    static void onStrike(Handle, Handle, uint32_t data, void* user) {
+        auto* self = static_cast<Player*>(user);
+        self->heard.push_back({self->blockStart, int(data & 0xFFFF), int(data >> 16)});
+    }
+    Handle watch(int instrument, int note = Mixer::kAnyNote) {
+        return mixer.setInstrumentSync(music, instrument, note, &onStrike, this);
+    }
+    std::vector<float> play(double seconds) {
+        std::vector<float> all;
+        auto frames = size_t(seconds * 44100);
+        std::vector<float> block(2 * kBlock);
+        for (size_t done = 0; done < frames; done += kBlock) {
+            mixer.render(block.data(), kBlock);
+            all.insert(all.end(), block.begin(), block.end());
+            blockStart += int64_t(kBlock);
+        }
+        return all;
+    }
+};
+
+// The strike of `row` must be reported by the block that mixed the row's first frame, or the next one
+// when the row began in the last moments of a block (strikes are placed to within 32 frames).
+void expectAtRow(const Heard& h, int row) {
+    int64_t at = row * kRowFrames;
+    EXPECT_LE(h.blockStart, at + 32) << "row " << row;
+    EXPECT_GT(h.blockStart + int64_t(kBlock), at) << "row " << row;
+}
+
+TEST(Module, LoadsWithItsLengthAndIsNotAStream) {
+    Player p(kSong);
+    EXPECT_EQ(p.mixer.length(p.music), framesToBytes(64 * kRowFrames));
+    std::string error;
+    EXPECT_EQ(p.mixer.createStream(p.file.data(), p.file.size(), error), 0u);
+}
+
+TEST(Module, ReportsStrikesOfTheWatchedInstrumentWithNoteVolumeAndTime) {
+    Player p(kSong);
+    ASSERT_NE(p.watch(1), 0u);
+    p.mixer.play(p.music, false);
+    p.play(2.5);
+    ASSERT_EQ(p.heard.size(), 2u);
+    // Notes count from C-0 = 0: period 428 is C-5, 856 is C-4. Row 0 sets no volume: full volume.
+    EXPECT_EQ(p.heard[0].note, 60);
+    EXPECT_EQ(p.heard[0].volume, 64);
+    expectAtRow(p.heard[0], 0);
+    EXPECT_EQ(p.heard[1].note, 48);
+    EXPECT_EQ(p.heard[1].volume, 10);
+    expectAtRow(p.heard[1], 8);
+}
+
+TEST(Module, NoteFilterAndRemovedSync) {
+    Player p(kSong);
+    ASSERT_NE(p.watch(2, 72), 0u);
+    Handle any = p.watch(2);
+    ASSERT_TRUE(p.mixer.removeSync(p.music, any));
+    EXPECT_FALSE(p.mixer.removeSync(p.music, any));
+    p.mixer.play(p.music, false);
+    p.play(2.5);
+    ASSERT_EQ(p.heard.size(), 1u);
+    EXPECT_EQ(p.heard[0].note, 72);
+    EXPECT_EQ(p.heard[0].volume, 32);
+    expectAtRow(p.heard[0], 4);
+}
+
+TEST(Module, WithoutLoopingItEnds) {
+    Player p(kSong, ModuleOptions{true, false}, 20);  // the pattern breaks after row 20: 2.52 s
+    p.watch(1);
+    p.mixer.play(p.music, false);
+    std::vector<float> out = p.play(4.0);
+    EXPECT_FALSE(p.mixer.isPlaying(p.music));
+    EXPECT_EQ(p.heard.size(), 2u);
+    float tail = 0.0f;
+    for (size_t i = size_t(2 * 3.0 * 44100); i < out.size(); ++i) tail = std::max(tail, std::fabs(out[i]));
+    EXPECT_EQ(tail, 0.0f);
+}
+
+TEST(Module, LoopingStartsAgainAndWrapsItsPosition) {
+    Player p(kSong, ModuleOptions{true, true}, 20);  // 21 rows, 2.52 s per pass
+    p.watch(1);
+    p.mixer.play(p.music, false);
+    p.play(3.0);
+    EXPECT_TRUE(p.mixer.isPlaying(p.music));
+    ASSERT_EQ(p.heard.size(), 3u);
+    expectAtRow(p.heard[2], 21);  // row 0 of the second pass
+    EXPECT_EQ(p.heard[2].note, 60);
+    int64_t pass = 21 * kRowFrames;
+    EXPECT_EQ(p.mixer.position(p.music), framesToBytes(p.blockStart - pass));
+    // A position beyond the end of a looping module is taken as the same point of a later pass.
+    ASSERT_TRUE(p.mixer.setPosition(p.music, framesToBytes(pass + 1000)));
+    EXPECT_EQ(p.mixer.position(p.music), framesToBytes(1000));
+}
+
+TEST(Module, PositionsExactlyAndReportsOnlyRowsThatBeginAfterwards) {
+    struct Case {
+        double seconds;
+        size_t strikes;  // of instrument 1 in the next 1.2 s: row 8 begins at 0.96 s
+    } cases[] = {{0.0, 2}, {0.5, 1}, {0.96, 1}, {0.97, 0}, {1.0, 0}};
+    for (const Case& c : cases) {
+        Player p(kSong);
+        p.watch(1);
+        ASSERT_TRUE(p.mixer.setPosition(p.music, secondsToBytes(c.seconds)));
+        EXPECT_EQ(p.mixer.position(p.music), secondsToBytes(c.seconds)) << c.seconds;
+        p.mixer.play(p.music, false);
+        p.play(1.2);
+        EXPECT_EQ(p.heard.size(), c.strikes) << c.seconds;
+    }
+}
+
+TEST(Module, SoundsAfterASeekAsItWouldHaveThere) {
+    Player straight(kSong);
+    straight.mixer.play(straight.music, false);
+    std::vector<float> reference = straight.play(1.5);
+
+    Player seeking(kSong);
+    const int64_t target = bytesToFrames(secondsToBytes(1.03));  // mid-row, while two notes sound
+    seeking.mixer.setPosition(seeking.music, framesToBytes(target));
+    seeking.mixer.play(seeking.music, false);
+    std::vector<float> out = seeking.play(0.2);
+    double diff = 0.0, level = 0.0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        float r = reference[size_t(2 * target) + i];
+        diff += (out[i] - r) * (out[i] - r);
+        level += r * r;
+    }
+    ASSERT_GT(level, 0.0);
+    EXPECT_LT(std::sqrt(diff / level), 0.05);
+}
+
+TEST(Module, RampingSoftensANoteStart) {
+    auto firstStep = [](bool ramp) {
+        Player p(kSong, ModuleOptions{ramp, false});
+        p.mixer.play(p.music, false);
+        std::vector<float> out = p.play(0.02);
+        return std::fabs(out[0]) + std::fabs(out[1]);
+    };
+    EXPECT_LT(firstStep(true), 0.5f * firstStep(false));
+}
+
+TEST(Module, SyncsNeedAModule) {
+    test::Bytes wav = test::sineWav(441.0, 0.5);
+    Mixer mixer;
+    std::string error;
+    Handle stream = mixer.createStream(wav.data(), wav.size(), error);
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(mixer.setInstrumentSync(stream, 1, Mixer::kAnyNote, &Player::onStrike, nullptr), 0u);
+    EXPECT_EQ(mixer.setInstrumentSync(0, 1, Mixer::kAnyNote, &Player::onStrike, nullptr), 0u);
+}
+
+TEST(Module, RefusesGarbageWithAReason) {
+    test::Bytes garbage(4000, 0x33);
+    Mixer mixer;
+    std::string error;
+    EXPECT_EQ(mixer.loadModule(garbage.data(), garbage.size(), {}, error), 0u);
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace sound
