@@ -64,7 +64,7 @@ struct DirtyState {
 
     void markAll() {
         groups.set();
-        samplers = textures = ~0u;
+        samplers = textures = (1u << kSamplerCount) - 1;
         transforms = viewport = stages = true;
     }
 };

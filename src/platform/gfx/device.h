@@ -1,0 +1,177 @@
+#pragma once
+// The device: Direct3D 9 semantics over OpenGL 3.3 core.
+//
+// Callers use it like the Direct3D device it stands for (same method names, state values and results).
+// Underneath, all state lives in one DeviceState record; setters store and mark dirty, and draws and
+// clears apply what changed through a shadow cache of OpenGL bindings. Fixed-function drawing runs
+// generated GLSL chosen by an FfpKey.
+//
+// The back buffer is a framebuffer object with row 0 at the top, like Direct3D's memory layout, so
+// textures, render targets and read-backs agree without flipping; `Present` copies it to the window (with
+// the flip the window needs) and hands it to the frame sink.
+//
+// Sections of device.cpp: [creation] [frame] [targets and viewport] [resources] [present];
+// device_state.cpp: [render states] [samplers] [stages] [transforms] [lights and material];
+// device_draw.cpp: [apply] [draw].
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/d3d_types.h"
+#include "platform/gfx/ffp_program.h"
+#include "platform/gfx/gl_cache.h"
+#include "platform/gfx/resource.h"
+#include "platform/gfx/state.h"
+
+namespace os {
+class GlContext;
+}
+
+namespace gfx {
+
+class FrameSink;
+class Surface;
+class Texture;
+
+class Device : public Resource {
+public:
+    // ---- frame ----
+    HRESULT BeginScene();
+    HRESULT EndScene();
+    // Clears the viewport (or the given rectangles inside it) of the current targets.
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
+    // Shows the back buffer; the rectangles, window override and dirty region are not supported and must
+    // be null.
+    HRESULT Present(const RECT* source, const RECT* dest, void* window, const void* dirtyRegion);
+
+    // ---- state ----
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) const;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) const;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) const;
+    HRESULT SetTexture(DWORD sampler, Texture* texture);
+    HRESULT GetTexture(DWORD sampler, Texture** texture) const;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix);
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) const;
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix);
+    HRESULT SetFVF(DWORD fvf);
+    HRESULT GetFVF(DWORD* fvf) const;
+    HRESULT SetMaterial(const D3DMATERIAL9* material);
+    HRESULT GetMaterial(D3DMATERIAL9* material) const;
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light);
+    HRESULT GetLight(DWORD index, D3DLIGHT9* light) const;
+    HRESULT LightEnable(DWORD index, int32_t enable);
+    HRESULT GetLightEnable(DWORD index, int32_t* enable) const;
+    HRESULT SetClipPlane(DWORD index, const float* plane);
+    HRESULT GetClipPlane(DWORD index, float* plane) const;
+    HRESULT SetSoftwareVertexProcessing(int32_t software);
+    int32_t GetSoftwareVertexProcessing() const { return state_.softwareVertexProcessing; }
+
+    // ---- drawing ----
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+
+    // ---- targets and viewport ----
+    HRESULT GetRenderTarget(DWORD index, Surface** surface);
+    HRESULT SetRenderTarget(DWORD index, Surface* surface);
+    HRESULT GetDepthStencilSurface(Surface** surface);
+    HRESULT SetDepthStencilSurface(Surface* surface);
+    HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, int type, Surface** surface);
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport);
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) const;
+    HRESULT SetScissorRect(const RECT* rect);
+    HRESULT GetScissorRect(RECT* rect) const;
+
+    // ---- resources ----
+    HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, Texture** texture, void* sharedHandle);
+
+    // ---- platform side (no Direct3D counterpart) ----
+    // Frames presented from now on also go to `sink` (null: none). The device does not own it.
+    void setFrameSink(FrameSink* sink) { sink_ = sink; }
+    // The reason the sink last refused a frame; empty while all went well.
+    const std::string& sinkError() const { return sinkError_; }
+    // Call after foreign OpenGL code ran on the context: every binding and state is applied again.
+    void invalidateGlState();
+    // Render target 0 as RGBA rows, top row first.
+    bool readRenderTarget(std::vector<uint8_t>& rgba, int& width, int& height);
+    const D3DPRESENT_PARAMETERS& presentParameters() const { return params_; }
+    const DeviceState& state() const { return state_; }
+    size_t programCount() const { return programs_.size(); }
+    // The last draw's failure (a program the driver rejected); empty normally.
+    const std::string& lastDrawError() const { return drawError_; }
+
+private:
+    friend HRESULT createDevice(os::GlContext&, const D3DPRESENT_PARAMETERS&, Device**, std::string*);
+    Device() = default;
+    ~Device() override;
+
+    HRESULT init(os::GlContext& context, const D3DPRESENT_PARAMETERS& params, std::string& reason);
+    void bindTargets();
+    void fullViewport();
+    void applyState();
+    void applyDepth();
+    void applyCull();
+    void applyBlend();
+    void applyColorWrite();
+    void applyScissor();
+    void applySampler(int slot);
+    void applyTextures();
+    bool prepareProgram();
+    void setupVertexLayout(DWORD fvf, uint32_t stride);
+    uint32_t boundTextureMask() const;
+    bool sinkWindow(int width, int height);
+
+    os::GlContext* context_ = nullptr;
+    D3DPRESENT_PARAMETERS params_{};
+    DeviceState state_;
+    DirtyState dirty_;
+    GlCache cache_;
+    FfpProgramCache programs_;
+    RECT scissorRect_{};
+    bool inScene_ = false;
+
+    Surface* backBuffer_ = nullptr;
+    Surface* autoDepth_ = nullptr;
+    Surface* renderTarget_ = nullptr;  // holds a reference
+    Surface* depthSurface_ = nullptr;  // holds a reference; may be null
+    bool targetsDirty_ = true;
+    GLuint framebuffer_ = 0;         // the current targets
+    GLuint presentFramebuffer_ = 0;  // the back buffer alone, read by Present
+    GLuint vertexArray_ = 0;
+    GLuint streamBuffer_ = 0;
+    std::array<GLuint, kSamplerCount> samplers_{};
+    bool anisotropy_ = false;
+
+    // The vertex layout last set up, and the program of the last draw with its key.
+    DWORD layoutFvf_ = ~0u;
+    uint32_t layoutStride_ = 0;
+    FfpKey lastKey_;
+    DWORD keyFvf_ = ~0u;
+    uint32_t keyTextures_ = 0;
+    FfpProgram* program_ = nullptr;
+    // Versions of the uniform groups, compared with what each program last received.
+    uint64_t transformVersion_ = 1, viewportVersion_ = 1, factorVersion_ = 1;
+    std::array<float, 16> worldViewProj_{};
+    uint64_t worldViewProjVersion_ = 0;
+
+    FrameSink* sink_ = nullptr;
+    std::string sinkError_;
+    std::string drawError_;
+    std::vector<uint8_t> readback_;
+};
+
+// Creates the device on `context` (which stays current and outlives the device). On failure returns the
+// Direct3D-style result and, when `reason` is given, appends what went wrong.
+HRESULT createDevice(os::GlContext& context, const D3DPRESENT_PARAMETERS& params, Device** device,
+                     std::string* reason = nullptr);
+
+// A readable description of a result code, as the DirectX error library gives for device failures.
+const char* describeResult(HRESULT result);
+
+}  // namespace gfx

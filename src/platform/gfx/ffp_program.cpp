@@ -1,0 +1,253 @@
+#include "platform/gfx/ffp_program.h"
+
+#include <cstdio>
+#include <set>
+
+namespace gfx {
+namespace {
+
+// ---- [source generation] ----
+
+std::string stageName(const char* prefix, uint32_t stage) { return prefix + std::to_string(stage); }
+
+// One texture argument as a vec4: its source, then the complement and alpha-replicate modifiers.
+std::string argument(uint8_t arg, uint32_t stage) {
+    std::string source;
+    switch (arg & D3DTA_SELECTMASK) {
+        case D3DTA_DIFFUSE: source = "diffuse"; break;
+        case D3DTA_CURRENT: source = "current"; break;
+        case D3DTA_TEXTURE: source = stageName("tex", stage); break;
+        case D3DTA_TFACTOR: source = "u_textureFactor"; break;
+        case D3DTA_SPECULAR: source = "specular"; break;
+        case D3DTA_TEMP: source = "temp"; break;
+        case D3DTA_CONSTANT: source = "u_stageConstants[" + std::to_string(stage) + "]"; break;
+        default: source = "vec4(0.0)"; break;
+    }
+    if (arg & D3DTA_ALPHAREPLICATE) source = "(" + source + ").aaaa";
+    if (arg & D3DTA_COMPLEMENT) source = "(vec4(1.0) - " + source + ")";
+    return source;
+}
+
+// Reports a value the generator does not emulate yet, once per value, and keeps going.
+void unsupported(const char* what, unsigned value) {
+    static std::set<std::pair<std::string, unsigned>> reported;
+    if (reported.insert({what, value}).second)
+        std::fprintf(stderr, "GFX: fixed-function %s %u is not emulated; using its first argument\n", what, value);
+}
+
+// The expression of one texture operation on the channels `ch` (".rgb" or ".a") of the arguments
+// a0, a1, a2 (vec4 variables), in stage `stage`.
+std::string operation(uint8_t op, const std::string& ch, uint32_t stage, bool isColor) {
+    const std::string a0 = "a0" + ch, a1 = "a1" + ch, a2 = "a2" + ch;
+    const std::string tex = stageName("tex", stage);
+    switch (op) {
+        case D3DTOP_SELECTARG1: return a1;
+        case D3DTOP_SELECTARG2: return a2;
+        case D3DTOP_MODULATE: return a1 + " * " + a2;
+        case D3DTOP_MODULATE2X: return a1 + " * " + a2 + " * 2.0";
+        case D3DTOP_MODULATE4X: return a1 + " * " + a2 + " * 4.0";
+        case D3DTOP_ADD: return a1 + " + " + a2;
+        case D3DTOP_ADDSIGNED: return a1 + " + " + a2 + " - 0.5";
+        case D3DTOP_ADDSIGNED2X: return "(" + a1 + " + " + a2 + " - 0.5) * 2.0";
+        case D3DTOP_SUBTRACT: return a1 + " - " + a2;
+        case D3DTOP_ADDSMOOTH: return a1 + " + " + a2 + " - " + a1 + " * " + a2;
+        case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + a2 + ", " + a1 + ", diffuse.a)";
+        case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + a2 + ", " + a1 + ", " + tex + ".a)";
+        case D3DTOP_BLENDFACTORALPHA: return "mix(" + a2 + ", " + a1 + ", u_textureFactor.a)";
+        case D3DTOP_BLENDCURRENTALPHA: return "mix(" + a2 + ", " + a1 + ", current.a)";
+        case D3DTOP_BLENDTEXTUREALPHAPM: return a1 + " + " + a2 + " * (1.0 - " + tex + ".a)";
+        case D3DTOP_MULTIPLYADD: return a0 + " + " + a1 + " * " + a2;
+        case D3DTOP_LERP: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
+        case D3DTOP_DOTPRODUCT3: {
+            const std::string dot = "clamp(dot(a1.rgb - 0.5, a2.rgb - 0.5) * 4.0, 0.0, 1.0)";
+            return isColor ? "vec3(" + dot + ")" : dot;
+        }
+        default: break;
+    }
+    if (isColor) {
+        switch (op) {
+            case D3DTOP_MODULATEALPHA_ADDCOLOR: return "a1.rgb + a1.a * a2.rgb";
+            case D3DTOP_MODULATECOLOR_ADDALPHA: return "a1.rgb * a2.rgb + a1.a";
+            case D3DTOP_MODULATEINVALPHA_ADDCOLOR: return "(1.0 - a1.a) * a2.rgb + a1.rgb";
+            case D3DTOP_MODULATEINVCOLOR_ADDALPHA: return "(1.0 - a1.rgb) * a2.rgb + a1.a";
+            default: break;
+        }
+    }
+    unsupported(isColor ? "color op" : "alpha op", op);
+    return a1;
+}
+
+const char* comparison(uint8_t func) {
+    switch (func) {
+        case D3DCMP_NEVER: return "false";
+        case D3DCMP_LESS: return "a < r";
+        case D3DCMP_EQUAL: return "a == r";
+        case D3DCMP_LESSEQUAL: return "a <= r";
+        case D3DCMP_GREATER: return "a > r";
+        case D3DCMP_NOTEQUAL: return "a != r";
+        case D3DCMP_GREATEREQUAL: return "a >= r";
+        default: return "true";
+    }
+}
+
+std::string vertexSource(const FfpKey& key) {
+    std::string s = "#version 330 core\n";
+    s += "layout(location = 0) in vec4 a_position;\n";
+    if (key.hasDiffuse) s += "layout(location = 4) in vec4 a_diffuse;\n";
+    if (key.hasSpecular) s += "layout(location = 5) in vec4 a_specular;\n";
+    for (uint32_t set = 0; set < key.texCoordCount; ++set)
+        s += "layout(location = " + std::to_string(6 + set) + ") in vec4 a_texcoord" + std::to_string(set) + ";\n";
+    s += "uniform mat4 u_worldViewProj;\n";
+    s += "uniform vec4 u_viewport;  // x, y, width, height in pixels\n";
+    s += "out vec4 v_diffuse;\nout vec4 v_specular;\n";
+    for (uint32_t set = 0; set < key.texCoordCount; ++set) s += "out vec4 v_texcoord" + std::to_string(set) + ";\n";
+    s += "void main() {\n";
+    if (key.position == PositionKind::PreTransformed) {
+        // Pre-transformed vertices are in pixels with Direct3D's pixel centres on whole numbers; OpenGL's
+        // centres lie half a pixel further, hence the + 0.5. Multiplying by w = 1 / rhw keeps the
+        // interpolation perspective-correct, as Direct3D's is.
+        s += "    float w = a_position.w == 0.0 ? 1.0 : 1.0 / a_position.w;\n";
+        s += "    vec2 ndc = (a_position.xy - u_viewport.xy + 0.5) / u_viewport.zw * 2.0 - 1.0;\n";
+        s += "    gl_Position = vec4(ndc, a_position.z * 2.0 - 1.0, 1.0) * w;\n";
+    } else {
+        // Direct3D clip space: y up, depth 0..1, pixel centres on whole numbers. The framebuffer keeps row
+        // 0 at the top (as Direct3D's does), so y flips; depth maps to OpenGL's -1..1; and the picture
+        // moves by half a pixel for the centre convention.
+        s += "    vec4 clip = u_worldViewProj * vec4(a_position.xyz, 1.0);\n";
+        s += "    gl_Position = vec4(clip.x + clip.w / u_viewport.z, -clip.y + clip.w / u_viewport.w,\n";
+        s += "                       clip.z * 2.0 - clip.w, clip.w);\n";
+    }
+    s += key.hasDiffuse ? "    v_diffuse = a_diffuse;\n" : "    v_diffuse = vec4(1.0);\n";
+    s += key.hasSpecular ? "    v_specular = a_specular;\n" : "    v_specular = vec4(0.0);\n";
+    for (uint32_t set = 0; set < key.texCoordCount; ++set)
+        s += "    v_texcoord" + std::to_string(set) + " = a_texcoord" + std::to_string(set) + ";\n";
+    s += "}\n";
+    return s;
+}
+
+std::string fragmentSource(const FfpKey& key) {
+    std::string s = "#version 330 core\n";
+    s += "in vec4 v_diffuse;\nin vec4 v_specular;\n";
+    for (uint32_t set = 0; set < key.texCoordCount; ++set) s += "in vec4 v_texcoord" + std::to_string(set) + ";\n";
+    for (uint32_t stage = 0; stage < key.stageCount; ++stage)
+        if (key.stages[stage].hasTexture) s += "uniform sampler2D u_sampler" + std::to_string(stage) + ";\n";
+    s += "uniform vec4 u_textureFactor;\nuniform float u_alphaRef;\nuniform vec4 u_stageConstants[8];\n";
+    s += "out vec4 o_color;\n";
+    s += "void main() {\n";
+    s += "    vec4 diffuse = v_diffuse;\n    vec4 specular = v_specular;\n";
+    s += "    vec4 current = diffuse;\n    vec4 temp = vec4(0.0);\n";
+    s += "    vec4 a0, a1, a2;\n";
+    for (uint32_t stage = 0; stage < key.stageCount; ++stage) {
+        const StageKey& st = key.stages[stage];
+        const std::string tex = stageName("tex", stage);
+        if (st.hasTexture) {
+            // A stage whose coordinate set is missing from the vertices samples at (0, 0), like Direct3D.
+            const std::string coords = st.texCoordIndex < key.texCoordCount
+                                           ? "v_texcoord" + std::to_string(st.texCoordIndex) + ".xy"
+                                           : "vec2(0.0)";
+            s += "    vec4 " + tex + " = texture(u_sampler" + std::to_string(stage) + ", " + coords + ");\n";
+        } else {
+            // Without a texture the stage's TEXTURE argument is opaque white, so untextured geometry with the
+            // default stage setup shows its vertex colour.
+            s += "    vec4 " + tex + " = vec4(1.0);\n";
+        }
+        s += "    {\n";
+        s += "        a0 = " + argument(st.colorArg0, stage) + "; a1 = " + argument(st.colorArg1, stage) +
+             "; a2 = " + argument(st.colorArg2, stage) + ";\n";
+        s += "        vec3 color = clamp(" + operation(st.colorOp, ".rgb", stage, true) + ", 0.0, 1.0);\n";
+        if (st.alphaOp == D3DTOP_DISABLE) {
+            s += "        float alpha = current.a;\n";
+        } else {
+            s += "        a0 = " + argument(st.alphaArg0, stage) + "; a1 = " + argument(st.alphaArg1, stage) +
+                 "; a2 = " + argument(st.alphaArg2, stage) + ";\n";
+            s += "        float alpha = clamp(" + operation(st.alphaOp, ".a", stage, false) + ", 0.0, 1.0);\n";
+        }
+        s += (st.resultArg & D3DTA_SELECTMASK) == D3DTA_TEMP ? "        temp = vec4(color, alpha);\n"
+                                                             : "        current = vec4(color, alpha);\n";
+        s += "    }\n";
+    }
+    if (key.specularAdd) s += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
+    if (key.alphaFunc) {
+        // Direct3D compares the alpha as an 8-bit value with the 8-bit reference.
+        s += "    float a = floor(current.a * 255.0 + 0.5), r = u_alphaRef;\n";
+        s += std::string("    if (!(") + comparison(key.alphaFunc) + ")) discard;\n";
+    }
+    s += "    o_color = current;\n}\n";
+    return s;
+}
+
+// ---- [compilation] ----
+
+GLuint compileShader(GLenum type, const std::string& source, std::string& error) {
+    GLuint shader = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error += std::string("GFX: generated ") + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                 " shader does not compile: " + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+FfpSource generateFfpSource(const FfpKey& key) { return {vertexSource(key), fragmentSource(key)}; }
+
+FfpProgramCache::~FfpProgramCache() {
+    for (auto& [key, program] : programs_) glDeleteProgram(program->program);
+}
+
+FfpProgram* FfpProgramCache::get(const FfpKey& key, GlCache& cache, std::string& error) {
+    auto found = programs_.find(key);
+    if (found != programs_.end()) return found->second.get();
+
+    const FfpSource source = generateFfpSource(key);
+    GLuint vs = compileShader(GL_VERTEX_SHADER, source.vertex, error);
+    if (!vs) return nullptr;
+    GLuint fs = compileShader(GL_FRAGMENT_SHADER, source.fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return nullptr;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        error += std::string("GFX: generated program does not link: ") + log;
+        glDeleteProgram(program);
+        return nullptr;
+    }
+
+    auto entry = std::make_unique<FfpProgram>();
+    entry->program = program;
+    entry->worldViewProj = glGetUniformLocation(program, "u_worldViewProj");
+    entry->viewport = glGetUniformLocation(program, "u_viewport");
+    entry->textureFactor = glGetUniformLocation(program, "u_textureFactor");
+    entry->alphaRef = glGetUniformLocation(program, "u_alphaRef");
+    entry->stageConstants = glGetUniformLocation(program, "u_stageConstants");
+    // Stage i samples texture unit i; fixed for the program's life.
+    cache.useProgram(program);
+    for (uint32_t stage = 0; stage < key.stageCount; ++stage) {
+        const GLint location = glGetUniformLocation(program, ("u_sampler" + std::to_string(stage)).c_str());
+        if (location >= 0) glUniform1i(location, GLint(stage));
+    }
+    FfpProgram* result = entry.get();
+    programs_.emplace(key, std::move(entry));
+    return result;
+}
+
+}  // namespace gfx

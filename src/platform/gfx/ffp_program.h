@@ -1,0 +1,46 @@
+#pragma once
+// Generated GLSL programs for the fixed-function pipeline, cached by key. A program remembers which
+// uniform values it was last given (by the device's version numbers of each uniform group), so a draw
+// uploads only what changed since that program last ran.
+
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/gfx/ffp_key.h"
+#include "platform/gfx/gl_cache.h"
+
+namespace gfx {
+
+struct FfpProgram {
+    GLuint program = 0;
+    // Uniform locations (-1 when the program does not use the uniform).
+    GLint worldViewProj = -1, viewport = -1, textureFactor = -1, alphaRef = -1;
+    GLint stageConstants = -1;
+    // Versions of the uniform groups this program holds (0: never uploaded).
+    uint64_t transformVersion = 0, viewportVersion = 0, factorVersion = 0;
+};
+
+struct FfpSource {
+    std::string vertex, fragment;
+};
+
+// The GLSL source for `key`; pure, so it can be looked at in tests and logs.
+FfpSource generateFfpSource(const FfpKey& key);
+
+class FfpProgramCache {
+public:
+    ~FfpProgramCache();
+    // The program for `key`, compiled on first use. Null (with the reason appended to `error`) when the
+    // driver rejects the generated code, which is a bug in the generator.
+    // Binds programs through `cache` while it sets them up.
+    FfpProgram* get(const FfpKey& key, GlCache& cache, std::string& error);
+    size_t size() const { return programs_.size(); }
+
+private:
+    std::unordered_map<FfpKey, std::unique_ptr<FfpProgram>, FfpKeyHash> programs_;
+};
+
+}  // namespace gfx

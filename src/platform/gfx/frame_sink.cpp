@@ -1,0 +1,127 @@
+#include "platform/gfx/frame_sink.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/gfx/image.h"
+
+namespace gfx {
+namespace {
+
+class PngSequenceSink : public FrameSink {
+public:
+    explicit PngSequenceSink(std::string folder) : folder_(std::move(folder)) {}
+    bool writeFrame(const uint8_t* rgba, int width, int height, std::string& error) override {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06d.png", written_);
+        if (!writePng(folder_ + "/" + name, rgba, width, height, error)) return false;
+        ++written_;
+        return true;
+    }
+    int framesWritten() const override { return written_; }
+
+private:
+    std::string folder_;
+    int written_ = 0;
+};
+
+class PngFileSink : public FrameSink {
+public:
+    explicit PngFileSink(std::string path) : path_(std::move(path)) {}
+    bool writeFrame(const uint8_t* rgba, int width, int height, std::string& error) override {
+        if (!writePng(path_, rgba, width, height, error)) return false;
+        ++written_;
+        return true;
+    }
+    int framesWritten() const override { return written_; }
+
+private:
+    std::string path_;
+    int written_ = 0;
+};
+
+// Raw RGBA frames piped into ffmpeg, which picks the codec from the file name.
+class VideoSink : public FrameSink {
+public:
+    VideoSink(std::string path, double fps) : path_(std::move(path)), fps_(fps) {}
+    ~VideoSink() override {
+        if (pipe_) pclose(pipe_);
+    }
+    bool writeFrame(const uint8_t* rgba, int width, int height, std::string& error) override {
+        if (!pipe_ && !start(width, height, error)) return false;
+        if (width != width_ || height != height_) {
+            error += "the frame size changed during the video";
+            return false;
+        }
+        const size_t bytes = size_t(width) * size_t(height) * 4;
+        if (std::fwrite(rgba, 1, bytes, pipe_) != bytes) {
+            error += "ffmpeg stopped taking frames for " + path_;
+            return false;
+        }
+        ++written_;
+        return true;
+    }
+    bool finish(std::string& error) override {
+        if (!pipe_) return true;
+        const int status = pclose(pipe_);
+        pipe_ = nullptr;
+        if (status != 0) {
+            error += "ffmpeg failed to write " + path_ + " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+            return false;
+        }
+        return true;
+    }
+    int framesWritten() const override { return written_; }
+
+private:
+    bool start(int width, int height, std::string& error) {
+        width_ = width;
+        height_ = height;
+        char command[1024];
+        std::snprintf(command, sizeof command,
+                      "ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgba -s %dx%d -r %g -i - "
+                      "-pix_fmt yuv420p '%s'",
+                      width, height, fps_, path_.c_str());
+        pipe_ = popen(command, "w");
+        if (!pipe_) {
+            error += "cannot start ffmpeg for " + path_;
+            return false;
+        }
+        return true;
+    }
+
+    std::string path_;
+    double fps_;
+    FILE* pipe_ = nullptr;
+    int width_ = 0, height_ = 0, written_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> createPngSequenceSink(const std::string& folder, std::string& error) {
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (code || !std::filesystem::is_directory(folder)) {
+        error += "cannot create the folder " + folder + (code ? " (" + code.message() + ")" : "");
+        return nullptr;
+    }
+    return std::make_unique<PngSequenceSink>(folder);
+}
+
+std::unique_ptr<FrameSink> createPngFileSink(const std::string& path) { return std::make_unique<PngFileSink>(path); }
+
+std::unique_ptr<FrameSink> createVideoSink(const std::string& path, double fps, std::string& error) {
+    if (path.find('\'') != std::string::npos) {
+        error += "the video file name must not contain a quote: " + path;
+        return nullptr;
+    }
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+        error += "ffmpeg is not installed; cannot write " + path + " (render to a folder of PNG files instead)";
+        return nullptr;
+    }
+    return std::make_unique<VideoSink>(path, fps);
+}
+
+}  // namespace gfx
