@@ -6,7 +6,7 @@
 // Scripts and effect files see these layouts directly, so the memory layout of every type is fixed.
 //
 // Index:
-//   types        Vector3, Vector4, Quaternion, Matrix
+//   types        Vector3, Vector4, Quaternion, Color, Matrix
 //   vectors      vec3Length .. vec3Hermite, vec3Transform / TransformCoord / TransformNormal
 //   matrices     matrixIdentity .. matrixLookAtLH
 //   quaternions  quaternionRotationAxis .. quaternionSlerp
@@ -27,12 +27,17 @@ struct Quaternion {
     float x, y, z, w;
 };
 
+// A colour with float channels (the D3DXCOLOR layout), 0..1 for displayable values.
+struct Color {
+    float r, g, b, a;
+};
+
 // Row-major 4x4: m[row][column], the first row is _11 _12 _13 _14.
 struct Matrix {
     float m[4][4];
 };
 
-static_assert(sizeof(Vector3) == 12 && sizeof(Quaternion) == 16 && sizeof(Matrix) == 64);
+static_assert(sizeof(Vector3) == 12 && sizeof(Quaternion) == 16 && sizeof(Color) == 16 && sizeof(Matrix) == 64);
 
 // ---- vectors ----
 

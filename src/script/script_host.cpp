@@ -1,0 +1,204 @@
+#include "script/script_host.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/engine.h"
+#include "script/api_table.h"
+#include "script/parse_error_log.h"
+#include "script/preprocessor.h"
+#include "script/watchdog.h"
+
+namespace {
+
+constexpr const char* kEntryDecls[9] = {
+    "void initGlobals()", "void init()",       "void begin()", "void preRender(float)", "void render(float)",
+    "void postRender(float)", "void end()",    "void died()",  "void trigger(float)"};
+
+// Engine messages after the build (misuse of the engine's API) name the scene they come from.
+void printEngineMessage(const asSMessageInfo* message, void* moduleName) {
+    std::printf("SCRIPT: [%s] %s (%d, %d) : %s\n", static_cast<std::string*>(moduleName)->c_str(),
+                message->section, message->row, message->col, message->message);
+}
+
+void discard(asIScriptEngine* engine, asIScriptContext* context) {
+    if (context) context->Release();
+    if (engine) engine->ShutDownAndRelease();
+}
+
+// Global variable initialisers are script code too, so they run in our context under the watchdog
+// rather than inside Build where nothing could stop them.
+bool initialiseGlobals(ScriptModule& m, double timeoutSeconds);
+
+}  // namespace
+
+ScriptModule::~ScriptModule() { discard(engine, context); }
+
+ScriptHost::ScriptHost() { engine.scriptHost = this; }
+
+ScriptHost::~ScriptHost() {
+    modules.clear();
+    if (engine.scriptHost == this) engine.scriptHost = nullptr;
+}
+
+ScriptHost* ScriptHost::current() { return engine.scriptHost; }
+
+ScriptModule* ScriptHost::findModule(const std::string& moduleName) {
+    auto it = modules.find(moduleName);
+    return it == modules.end() ? nullptr : it->second.get();
+}
+
+bool ScriptHost::compile(const std::string& moduleName, const std::string& source, std::string& error) {
+    auto m = std::make_unique<ScriptModule>();
+    m->name = moduleName;
+    m->engine = script::createScriptEngine();
+
+    script::PreprocessResult processed;
+    if (!script::preprocess(source, moduleName, {assertsEnabled, traceEnabled}, processed, error)) return false;
+    m->externs = std::move(processed.externs);
+    m->sourceLineOfRow = std::move(processed.sourceLineOfRow);
+
+    script::LogParseError log(processed.text);
+    m->engine->SetMessageCallback(asMETHOD(script::LogParseError, add), &log, asCALL_THISCALL);
+    m->module = m->engine->GetModule("scriplet", asGM_ALWAYS_CREATE);
+    if (m->module->AddScriptSection("section", processed.text.data(), processed.text.size()) < 0) return false;
+    bool built = m->module->Build() >= 0;
+    m->context = m->engine->CreateContext();
+    built = built && initialiseGlobals(*m, scriptTimeoutSeconds);
+    m->engine->SetMessageCallback(asFUNCTION(printEngineMessage), &m->name, asCALL_CDECL);
+    if (!built) {
+        error += "Syntax error in script\n" + log.text();
+        return false;
+    }
+    if (!m->module->GetFunctionByDecl("void render(float)")) {
+        error += "No render() function";
+        return false;
+    }
+    for (int i = 0; i < 9; ++i) m->entryPoints[i] = m->module->GetFunctionByDecl(kEntryDecls[i]);
+    m->vector3TypeId = m->engine->GetTypeIdByDecl("vector3");
+    m->colorTypeId = m->engine->GetTypeIdByDecl("color");
+    m->stringTypeId = m->engine->GetTypeIdByDecl("string");
+
+    if (error.empty()) {
+        auto pending = pendingExterns.find(moduleName);
+        if (pending != pendingExterns.end()) {
+            for (ExternVariable& value : pending->second) {
+                auto declared = std::find_if(m->externs.begin(), m->externs.end(),
+                                             [&](const ExternVariable& v) { return v.name == value.name; });
+                if (declared != m->externs.end()) {
+                    declared->value = value.value;
+                } else {
+                    value.hostOnly = true;
+                    m->externs.push_back(value);
+                }
+            }
+            pendingExterns.erase(pending);
+            for (ExternVariable& v : m->externs) v.valueSet = true;
+        }
+    }
+    m->externsDirty = true;
+    modules[moduleName] = std::move(m);
+    callEntry(moduleName, EntryKind::InitGlobals);
+    return true;
+}
+
+namespace {
+
+ExternVariable* findExtern(std::vector<ExternVariable>& list, const std::string& name) {
+    for (ExternVariable& v : list) {
+        if (v.name == name) return &v;
+    }
+    return nullptr;
+}
+
+const ExternVariable* findExtern(const std::vector<ExternVariable>& list, const std::string& name) {
+    return findExtern(const_cast<std::vector<ExternVariable>&>(list), name);
+}
+
+ExternVariable floatRecord(const std::string& name, const std::string& value) {
+    ExternVariable v;
+    v.name = name;
+    v.type = "float";
+    v.value = value;
+    return v;
+}
+
+}  // namespace
+
+void ScriptHost::declareExtern(const std::string& name, const std::string& type, const std::string& moduleName,
+                               const std::string& defaultValue) {
+    if (ScriptModule* m = findModule(moduleName)) {
+        if (ExternVariable* v = findExtern(m->externs, name)) {
+            v->value = defaultValue;
+            return;
+        }
+        ExternVariable v = floatRecord(name, defaultValue);
+        v.type = type;
+        v.isVector3 = type == "vector3";
+        v.hostOnly = true;
+        m->externs.push_back(std::move(v));
+        return;
+    }
+    auto& pending = pendingExterns[moduleName];
+    if (ExternVariable* v = findExtern(pending, name)) {
+        v->value = defaultValue;
+        v->valueSet = true;
+        v->hostOnly = true;
+        return;
+    }
+    pending.push_back(floatRecord(name, defaultValue));
+}
+
+void ScriptHost::setExtern(const std::string& name, const std::string& value, const std::string& moduleName) {
+    if (ScriptModule* m = findModule(moduleName)) {
+        if (ExternVariable* v = findExtern(m->externs, name)) {
+            v->value = value;
+            v->valueSet = true;
+            m->externsDirty = true;
+        } else {
+            m->externs.push_back(floatRecord(name, value));
+        }
+        return;
+    }
+    auto& pending = pendingExterns[moduleName];
+    if (ExternVariable* v = findExtern(pending, name)) {
+        v->value = value;
+        v->valueSet = true;
+    } else {
+        pending.push_back(floatRecord(name, value));
+    }
+}
+
+bool ScriptHost::getExternText(const std::string& moduleName, const std::string& name, std::string& value) const {
+    const ExternVariable* v = nullptr;
+    auto m = modules.find(moduleName);
+    if (m != modules.end()) {
+        v = findExtern(m->second->externs, name);
+    } else if (auto p = pendingExterns.find(moduleName); p != pendingExterns.end()) {
+        v = findExtern(p->second, name);
+    }
+    if (!v) return false;
+    value = v->value;
+    return true;
+}
+
+bool ScriptHost::getExternFloat(const std::string& name, const std::string& moduleName, float& value) const {
+    std::string text;
+    if (!getExternText(moduleName, name, text)) return false;
+    std::sscanf(text.c_str(), "%f", &value);
+    return true;
+}
+
+namespace {
+
+bool initialiseGlobals(ScriptModule& m, double timeoutSeconds) {
+    int result;
+    {
+        script::Watchdog watchdog(m.context, timeoutSeconds);
+        result = m.module->ResetGlobalVars(m.context);
+        if (watchdog.fired()) script::reportTimeout(m.name, "global variable initialisation", timeoutSeconds);
+    }
+    return result >= 0;
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#pragma once
+// The script host: compiles one scriplet per scene into its own script engine, keeps the scenes' extern
+// variables, calls their entry points for the timeline and their named functions for other scripts.
+//
+// Index:
+//   ScriptModule           one compiled scriplet
+//   ScriptHost             compile, extern values, entry points, named calls, published externs
+//   (script_host.cpp)      compilation and extern values
+//   (entry_points.cpp)     callEntry, execScript*, publishExterns, the watchdog around every call
+//   (extern_transfer.cpp)  moving extern text in and out of script globals
+
+#include <angelscript.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script/extern_variable.h"
+
+// Entry points by kind, as the timeline names them. The numbers double as the index of each function
+// in ScriptModule::entryPoints (where "void trigger(float)" follows at index 8).
+enum class EntryKind : int {
+    InitGlobals = 0,  // void initGlobals()
+    Init = 1,         // void init()
+    Begin = 2,        // void begin()
+    PreRender = 3,    // void preRender(float time)
+    Render = 4,       // void render(float time), required
+    PostRender = 5,   // void postRender(float time)
+    End = 6,          // void end()
+    Died = 7,         // void died()
+};
+
+struct ScriptModule {
+    ScriptModule() = default;
+    ScriptModule(const ScriptModule&) = delete;
+    ScriptModule& operator=(const ScriptModule&) = delete;
+    ~ScriptModule();
+
+    static constexpr int kTrigger = 8;
+
+    asIScriptEngine* engine = nullptr;    // owned
+    asIScriptContext* context = nullptr;  // owned; runs the entry points
+    asIScriptModule* module = nullptr;    // "scriplet" inside `engine`
+    std::string name;
+    std::array<asIScriptFunction*, 9> entryPoints{};  // null when the scriplet lacks the function
+    std::vector<ExternVariable> externs;
+    bool externsDirty = true;  // extern text must be written into the script before the next call
+    // Type ids of the engine's transferable extern types, looked up once at compilation.
+    int vector3TypeId = 0, colorTypeId = 0, stringTypeId = 0;
+
+    std::vector<int> sourceLineOfRow;  // processed row -> file line, for messages
+    std::set<std::string> reported;    // problems already printed once
+};
+
+class ScriptHost {
+public:
+    // Registers itself as the process-wide host (`Engine::scriptHost`).
+    ScriptHost();
+    ~ScriptHost();
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+
+    // The host registered script functions reach; null when none exists.
+    static ScriptHost* current();
+
+    // ---- compilation and extern values (script_host.cpp) ----
+
+    // Compiles `source` as the module of scene `moduleName`. On failure returns false; a reason is
+    // appended to `error` except when the processed text cannot even be handed to the compiler.
+    bool compile(const std::string& moduleName, const std::string& source, std::string& error);
+    void declareExtern(const std::string& name, const std::string& type, const std::string& moduleName,
+                       const std::string& defaultValue);
+    void setExtern(const std::string& name, const std::string& value, const std::string& moduleName);
+    // Looks in the compiled module, or in the pending values of a scene that has none.
+    bool getExternText(const std::string& moduleName, const std::string& name, std::string& value) const;
+    bool getExternFloat(const std::string& name, const std::string& moduleName, float& value) const;
+    ScriptModule* findModule(const std::string& moduleName);
+
+    enum class Direction { In, Out };
+    // "In" writes the text of every changed extern into the script; "Out" reads every extern back.
+    void transferExterns(ScriptModule& module, Direction direction);
+
+    // ---- calls (entry_points.cpp) ----
+
+    void callEntry(const std::string& sceneName, EntryKind kind);
+    void execScriptNoArg(const std::string& sceneName, const std::string& functionName);
+    void execScript1Float(const std::string& sceneName, const std::string& functionName, float a);
+    void execScript1Float1Int(const std::string& sceneName, const std::string& functionName, float a, int b);
+    // `object` is a value of the script type `objectType`, passed as the third argument.
+    void execScript2Int1Object(const std::string& sceneName, const std::string& functionName, int a, int b,
+                               void* object, const char* objectType = "vectorN");
+    // Once per frame: hands the values of "extern global" variables of the listed scenes to the "import
+    // extern" variables of the same name.
+    void publishExterns(const std::vector<std::string>& activeScenes);
+
+    // ---- state ----
+
+    std::map<std::string, std::unique_ptr<ScriptModule>> modules;
+    std::map<std::string, std::vector<ExternVariable>> pendingExterns;
+    float time = 0.0f;  // absolute demo time in seconds, written by the frame loop
+    bool paused = false;
+    asIScriptContext* activeContext = nullptr;  // the entry point being executed
+    std::string includeScope;                   // "<include>.demo_" while an included scene runs
+    bool assertFailed = false;
+    bool traceEnabled = false;
+    bool assertsEnabled = true;
+    // The trace values scripts write when tracing is on.
+    std::string traceScope;
+    int traceLine = -1;
+    // A call running longer than this is stopped (the --script-timeout option); 0 turns the watchdog off.
+    double scriptTimeoutSeconds = 10.0;
+
+private:
+    struct NamedCall;
+    void runNamed(ScriptModule& module, const std::string& functionName, const NamedCall& call);
+    // Executes a prepared context under the watchdog and reports what stopped it early.
+    void execute(ScriptModule& module, asIScriptContext* context, asIScriptFunction* function);
+    void reportOnce(ScriptModule& module, const std::string& key, const std::string& message);
+};

@@ -1,0 +1,146 @@
+#include "script/script_string.h"
+
+#include <cstdint>
+#include <map>
+#include <new>
+#include <sstream>
+
+namespace script {
+
+namespace {
+
+// String literals are shared between every engine: each distinct literal is stored once and counted.
+class LiteralPool : public asIStringFactory {
+public:
+    const void* GetStringConstant(const char* data, asUINT length) override {
+        auto it = pool_.try_emplace(std::string(data, length), 0).first;
+        ++it->second;
+        return &it->first;
+    }
+    int ReleaseStringConstant(const void* str) override {
+        auto it = pool_.find(*static_cast<const std::string*>(str));
+        if (it == pool_.end()) return asERROR;
+        if (--it->second == 0) pool_.erase(it);
+        return asSUCCESS;
+    }
+    int GetRawStringData(const void* str, char* data, asUINT* length) const override {
+        const auto* s = static_cast<const std::string*>(str);
+        if (length) *length = static_cast<asUINT>(s->size());
+        if (data) s->copy(data, s->size());
+        return asSUCCESS;
+    }
+
+private:
+    std::map<std::string, int> pool_;
+};
+
+LiteralPool& literalPool() {
+    static LiteralPool pool;
+    return pool;
+}
+
+template <class T>
+std::string formatNumber(T value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// `bits` reads as a distinct type in the script only so that it picks the hexadecimal overloads.
+using Bits = unsigned long long;
+std::string formatAny(double v) { return formatDouble(v); }
+std::string formatAny(int32_t v) { return formatNumber(v); }
+std::string formatAny(uint32_t v) { return formatNumber(v); }
+std::string formatAny(Bits v) { return formatBits(v); }
+
+void construct(std::string* self) { new (self) std::string(); }
+void copyConstruct(const std::string& other, std::string* self) { new (self) std::string(other); }
+void destruct(std::string* self) { self->~basic_string(); }
+bool equals(const std::string& a, const std::string& b) { return a == b; }
+int compare(const std::string& a, const std::string& b) {
+    int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+std::string concat(const std::string& a, const std::string& b) { return a + b; }
+asUINT length(const std::string& s) { return static_cast<asUINT>(s.size()); }
+
+// The one process-wide result of `letter`: scripts get a reference to it, valid until the next call.
+std::string& letter(int index, const std::string& s) {
+    static std::string result;
+    if (index >= 0 && static_cast<size_t>(index) < s.size()) {
+        result.assign(1, s[static_cast<size_t>(index)]);
+    } else {
+        result.clear();
+    }
+    return result;
+}
+
+template <class N>
+std::string& assignNumber(N value, std::string& self) {
+    return self = formatAny(value);
+}
+template <class N>
+std::string& addAssignNumber(N value, std::string& self) {
+    return self += formatAny(value);
+}
+template <class N>
+std::string appendNumber(const std::string& self, N value) {
+    return self + formatAny(value);
+}
+template <class N>
+std::string prependNumber(N value, const std::string& self) {
+    return formatAny(value) + self;
+}
+
+template <class N>
+void registerNumberOperators(Registrar& r, const std::string& number) {
+    auto decl = [&](const char* pattern) {
+        std::string out = pattern;
+        out.replace(out.find('#'), 1, number);
+        return out;
+    };
+    r.method("string", decl("string &opAssign(#)").c_str(), asFUNCTION(assignNumber<N>), asCALL_CDECL_OBJLAST);
+    r.method("string", decl("string &opAddAssign(#)").c_str(), asFUNCTION(addAssignNumber<N>),
+             asCALL_CDECL_OBJLAST);
+    r.method("string", decl("string opAdd(#) const").c_str(), asFUNCTION(appendNumber<N>), asCALL_CDECL_OBJFIRST);
+    r.method("string", decl("string opAdd_r(#) const").c_str(), asFUNCTION(prependNumber<N>),
+             asCALL_CDECL_OBJLAST);
+}
+
+}  // namespace
+
+std::string formatDouble(double value) { return formatNumber(value); }
+
+std::string formatBits(unsigned long long value) {
+    std::ostringstream out;
+    out << std::hex << value;
+    return out.str();
+}
+
+void registerScriptString(Registrar& r) {
+    r.valueType("string", sizeof(std::string), asGetTypeTraits<std::string>());
+    r.stringFactory("string", &literalPool());
+    r.behaviour("string", asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(construct), asCALL_CDECL_OBJLAST);
+    r.behaviour("string", asBEHAVE_CONSTRUCT, "void f(const string &in)", asFUNCTION(copyConstruct),
+                asCALL_CDECL_OBJLAST);
+    r.behaviour("string", asBEHAVE_DESTRUCT, "void f()", asFUNCTION(destruct), asCALL_CDECL_OBJLAST);
+    r.method("string", "string &opAssign(const string &in)",
+             asMETHODPR(std::string, operator=, (const std::string&), std::string&), asCALL_THISCALL);
+    r.method("string", "string &opAddAssign(const string &in)",
+             asMETHODPR(std::string, operator+=, (const std::string&), std::string&), asCALL_THISCALL);
+    r.method("string", "bool opEquals(const string &in) const", asFUNCTION(equals), asCALL_CDECL_OBJFIRST);
+    r.method("string", "int opCmp(const string &in) const", asFUNCTION(compare), asCALL_CDECL_OBJFIRST);
+    r.method("string", "string opAdd(const string &in) const", asFUNCTION(concat), asCALL_CDECL_OBJFIRST);
+    r.method("string", "uint length() const", asFUNCTION(length), asCALL_CDECL_OBJLAST);
+    r.method("string", "string &letter(int) const", asFUNCTION(letter), asCALL_CDECL_OBJLAST);
+
+    // `bits` was the script language's own hexadecimal-printing integer; it lives on as a 64-bit alias so
+    // that its overloads stay distinct from `uint`.
+    r.typeDef("bits", "uint64");
+    registerNumberOperators<double>(r, "double");
+    registerNumberOperators<int32_t>(r, "int");
+    registerNumberOperators<uint32_t>(r, "uint");
+    registerNumberOperators<Bits>(r, "bits");
+}
+
+}  // namespace script

@@ -1,0 +1,42 @@
+#include "script/watchdog.h"
+
+#include <cstdio>
+
+namespace script {
+
+namespace {
+// Reading the clock costs about as much as a short statement; checking every 256th keeps a busy loop
+// almost as fast as without the watchdog and still stops it within microseconds of the limit.
+constexpr unsigned kLinesPerCheck = 256;
+}  // namespace
+
+Watchdog::Watchdog(asIScriptContext* context, double limitSeconds) : context_(context) {
+    if (limitSeconds <= 0.0) {
+        context_->ClearLineCallback();
+        context_ = nullptr;
+        return;
+    }
+    deadline_ = std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(limitSeconds));
+    context_->SetLineCallback(asFUNCTION(onLine), this, asCALL_CDECL);
+}
+
+Watchdog::~Watchdog() {
+    if (context_) context_->ClearLineCallback();
+}
+
+void Watchdog::onLine(asIScriptContext* context, Watchdog* self) {
+    if (++self->lines_ % kLinesPerCheck != 0 || self->fired_) return;
+    if (std::chrono::steady_clock::now() < self->deadline_) return;
+    self->fired_ = true;
+    context->Abort();
+}
+
+void reportTimeout(const std::string& scene, const std::string& function, double limitSeconds) {
+    std::printf("SCRIPT: [%s] %s ran longer than %g s and was stopped (--script-timeout)\n", scene.c_str(),
+                function.c_str(), limitSeconds);
+    std::fflush(stdout);
+}
+
+}  // namespace script

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "script/api_table.h"
+
+namespace {
+
+TEST(ScriptApi, EveryDeclarationIsAccepted) {
+    std::vector<std::string> failures;
+    asIScriptEngine* engine = script::createScriptEngine(&failures);
+    engine->ShutDownAndRelease();
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+}
+
+TEST(ScriptApi, DumpListsDeclarationsInRegistrationOrder) {
+    std::ostringstream out;
+    script::dumpApi(out);
+    std::string text = out.str();
+    std::vector<std::string> expectedInOrder = {
+        "type string",
+        "uint string::length() const",
+        "type vec_int",
+        "int& vec_int::opIndex(int)",
+        "type vector3",
+        "float vector3::x",
+        "float vector3::length()",
+        "float dot(vector3&in v1, vector3&in v2)",
+        "vector3 cross(vector3&in v1, vector3&in v2)",
+        "vector3 vector3::opMul(const matrix4&in) const",
+        "matrix4& matrixStack::getTop()",
+        "void transform_Twirl(",
+        "type texture",
+        "type physObject",
+        "void arrayPhysObj::set(int, physObject&in)",
+        "void arrayMatrix4::enqueueN(int, matrix4)",
+        "void testDebug(int, string, string, int)",
+        "void traceScriptEnd()",
+    };
+    size_t at = 0;
+    for (const std::string& line : expectedInOrder) {
+        size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(text.find("NOT REGISTERED"), std::string::npos);
+    // One declaration per line, none empty.
+    EXPECT_EQ(text.find("\n\n"), std::string::npos);
+}
+
+}  // namespace
