@@ -22,12 +22,17 @@ const char* kindName(asEMsgType type) {
 void LogParseError::add(const asSMessageInfo* message) {
     bool isError = message->type == asMSGTYPE_ERROR;
     if (holdsError_ && !isError) return;
+    std::string place = std::string(message->section ? message->section : "") + " (" +
+                        std::to_string(message->row) + ", " + std::to_string(message->col) + ")";
+    std::string line = place + " : " + kindName(message->type) + " : " + message->message + "\n";
+    bool continues = place == place_ && (isError || !holdsError_);
+    messages_ = continues ? messages_ + line : line;
+    place_ = place;
     holdsError_ = holdsError_ || isError;
 
-    text_ = std::string(message->section ? message->section : "") + " (" + std::to_string(message->row) + ", " +
-            std::to_string(message->col) + ") : " + kindName(message->type) + " : " + message->message + "\n";
+    text_ = messages_;
     int row = 0, column = 0;
-    if (std::sscanf(text_.c_str(), "section (%d, %d)", &row, &column) == 2 && row > 0) {
+    if (std::sscanf(place.c_str(), "section (%d, %d)", &row, &column) == 2 && row > 0) {
         text_ += sourceRow(row) + "\r\n" + std::string(column > 1 ? column - 1 : 0, ' ') + "^\r\n";
     }
 }

@@ -156,7 +156,10 @@ void ScriptHost::setExtern(const std::string& name, const std::string& value, co
             v->valueSet = true;
             m->externsDirty = true;
         } else {
+            // Also new to the script: without the dirty mark the next read-back would overwrite the
+            // setting with the script's old value before it was ever written in.
             m->externs.push_back(floatRecord(name, value));
+            m->externsDirty = true;
         }
         return;
     }
