@@ -24,6 +24,10 @@ void testDebug(int condition, const std::string& message, const std::string& mod
     }
 }
 
+void testDebugBool(bool condition, const std::string& message, const std::string& module, int line) {
+    testDebug(condition ? 1 : 0, message, module, line);
+}
+
 void traceScriptInit(const std::string& scope) {
     if (ScriptHost* host = ScriptHost::current()) host->traceScope = scope;
 }
@@ -43,6 +47,8 @@ void traceScriptEnd() {
 
 void registerDebugFunctions(Registrar& r) {
     r.function("void testDebug(int,string,string,int)", asFUNCTION(testDebug));
+    // Conditions are comparisons, and the script language no longer turns a bool into an int.
+    r.function("void testDebug(bool,string,string,int)", asFUNCTION(testDebugBool));
     r.function("void traceScriptInit(string)", asFUNCTION(traceScriptInit));
     r.function("void traceScript(int)", asFUNCTION(traceScript));
     r.function("void traceScriptEnd()", asFUNCTION(traceScriptEnd));
