@@ -20,6 +20,7 @@ bool plausible(const PcmReader& r, std::string& error) {
              std::to_string(r.rate()) + ")";
     return false;
 }
+
 }  // namespace
 
 size_t MemoryCursor::read(void* out, size_t count) {
@@ -38,22 +39,34 @@ int64_t MemoryCursor::seek(int64_t to, int whence) {
     return offset;
 }
 
+namespace {
+
+// An Ogg file whose first page carries a Vorbis identification header. Ogg files of other codecs
+// (Opus, FLAC) go to libsndfile.
+bool isOggVorbis(const void* data, size_t size) {
+    static constexpr char kOgg[] = "OggS";
+    static constexpr char kVorbis[] = "\x01vorbis";
+    const auto* bytes = static_cast<const char*>(data);
+    if (size < 4 || std::memcmp(bytes, kOgg, 4) != 0) return false;
+    // The identification packet follows the first page's 27-byte header and its segment table.
+    const char* end = bytes + std::min<size_t>(size, 27 + 255 + 7);
+    return std::search(bytes, end, kVorbis, kVorbis + 7) != end;
+}
+
+}  // namespace
+
 std::unique_ptr<PcmReader> openReader(const void* data, size_t size, std::string& error) {
     std::unique_ptr<PcmReader> reader;
-    std::string reasons;
-    // An Ogg file may carry Vorbis or another codec; only Vorbis goes to libvorbisfile.
-    if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) reader = openVorbis(data, size, reasons);
-    if (!reader) {
+    if (isOggVorbis(data, size)) {
+        // libvorbisfile's refusal is final: libsndfile's own Ogg Vorbis path would only fail again,
+        // and leaks its codec setup when it does.
+        reader = openVorbis(data, size, error);
+    } else {
         bool isMpeg = false;
-        reasons.clear();
-        reader = openSndfile(data, size, &isMpeg, reasons);
-        if (reader && isMpeg) reader = openMpg123(data, size, reasons);
+        reader = openSndfile(data, size, &isMpeg, error);
+        if (reader && isMpeg) reader = openMpg123(data, size, error);
     }
-    if (!reader) {
-        error += reasons;
-        return nullptr;
-    }
-    if (!plausible(*reader, error)) return nullptr;
+    if (!reader || !plausible(*reader, error)) return nullptr;
     return reader;
 }
 

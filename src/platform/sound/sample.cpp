@@ -43,12 +43,13 @@ bool Sample::decode(const void* data, size_t size, std::string& error) {
 
 void Sample::mix(Voice& voice, float* out, size_t frames) const {
     const bool sliding = voice.frequency.active() || voice.volume.active() || voice.pan.active();
-    double step = voice.frequency.value() / kOutputRate;
+    constexpr double kPerOutputFrame = 1.0 / kOutputRate;
+    double step = voice.frequency.value() * kPerOutputFrame;
     float v = voice.volume.value();
     float p = voice.pan.value();
     for (size_t i = 0; i < frames; ++i) {
         if (sliding) {
-            step = voice.frequency.next() / kOutputRate;
+            step = voice.frequency.next() * kPerOutputFrame;
             v = voice.volume.next();
             p = voice.pan.next();
         }

@@ -1,0 +1,83 @@
+// Mixing cost as a real-time factor: seconds of 44100 Hz stereo mixed per second of CPU. The target
+// is a tracker module plus 32 sample voices at 100x real time or better on one core.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "generated_audio.h"
+#include "platform/sound/mixer.h"
+
+namespace {
+
+using namespace sound;
+
+constexpr size_t kBlockFrames = 1024;  // one device buffer
+
+// A looping module with a note on every channel of every row, so all four tracker channels mix
+// all the time.
+test::Bytes busyModule() {
+    std::vector<test::ModNote> notes;
+    const int periods[] = {856, 678, 570, 428, 339, 285, 214};
+    for (int row = 0; row < 64; ++row)
+        for (int ch = 0; ch < 4; ++ch) notes.push_back({row, ch, 1 + (row + ch) % 4, periods[(row * 3 + ch) % 7], 48});
+    return test::tinyMod(notes, 4);
+}
+
+struct Scene {
+    Mixer mixer;
+    test::Bytes module = busyModule();
+    // 22050 Hz so every voice also resamples.
+    test::Bytes sampleFile = test::sineWav(523.0, 2.0, 22050, 1, 0.3);
+    Handle music = 0;
+    Handle sample = 0;
+    std::vector<Handle> voices;
+
+    Scene(bool withModule, int voiceCount) {
+        std::string error;
+        if (withModule) {
+            music = mixer.loadModule(module.data(), module.size(), ModuleOptions{true, true}, error);
+            mixer.play(music, false);
+        }
+        sample = mixer.loadSample(sampleFile.data(), sampleFile.size(), Mixer::kMaxSampleVoices, error);
+        for (int i = 0; i < voiceCount; ++i) voices.push_back(start(i));
+    }
+    Handle start(int i) {
+        Handle c = mixer.sampleChannel(sample, false);
+        mixer.play(c, true);
+        // Every voice slides, so the per-frame slide path is what is measured.
+        mixer.slideAttributes(c, Attributes{18000.0f + 900.0f * float(i), 0.2f, float(i % 3) - 1.0f}, 1500);
+        return c;
+    }
+    void keepVoicesBusy() {
+        for (size_t i = 0; i < voices.size(); ++i)
+            if (!mixer.isPlaying(voices[i])) voices[i] = start(int(i));
+    }
+};
+
+void run(benchmark::State& state, bool withModule, int voiceCount) {
+    Scene scene(withModule, voiceCount);
+    std::vector<int16_t> out(2 * kBlockFrames);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        scene.mixer.render(out.data(), kBlockFrames);
+        scene.keepVoicesBusy();
+        benchmark::DoNotOptimize(out.data());
+        frames += int64_t(kBlockFrames);
+    }
+    state.counters["realtime_x"] = benchmark::Counter(double(frames) / kOutputRate, benchmark::Counter::kIsRate);
+}
+
+void BM_ModuleAnd32Voices(benchmark::State& state) { run(state, true, 32); }
+void BM_ModuleOnly(benchmark::State& state) { run(state, true, 0); }
+void BM_32VoicesOnly(benchmark::State& state) { run(state, false, 32); }
+
+BENCHMARK(BM_ModuleAnd32Voices);
+BENCHMARK(BM_ModuleOnly);
+BENCHMARK(BM_32VoicesOnly);
+
+}  // namespace
+
+BENCHMARK_MAIN();
