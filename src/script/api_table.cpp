@@ -1,6 +1,8 @@
 #include "script/api_table.h"
 
+#include <map>
 #include <ostream>
+#include <stdexcept>
 
 #include "script/debug_functions.h"
 #include "script/math_types.h"
@@ -49,28 +51,58 @@ const std::vector<RegistrationStep>& registrationOrder() {
         {"string, vec_int, vec_float, vec_string", registerStringAndArrays},
         {"math value types", registerMathValueTypes},
         {"textures, surfaces and render targets", registerTextureType},
-        // effects
+        {"effects", nullptr},
         {"meshes, vertex buffers, skinned meshes, lines, trails, CSG meshes, billboards", registerMeshType},
-        // fonts
-        // render state, camera, lights and materials
-        // post-processing
+        {"fonts", nullptr},
+        {"render state, camera, lights and materials", nullptr},
+        {"post-processing", nullptr},
         {"physics", registerPhysicsObjectType},
-        // music
-        // space partition
-        // PRT
-        // render blocks
+        {"music", nullptr},
+        {"space partition", nullptr},
+        {"PRT", nullptr},
+        {"render blocks", nullptr},
         {"resource arrays", registerResourceArrays},
         {"debug functions", registerDebugFunctions},
-        // utility library
+        {"utility library", nullptr},
     };
     return steps;
+}
+
+namespace {
+
+// Routines of the layers above the host (renderers, music, timeline), by the name of their step.
+std::map<std::string, RegistrationRoutine>& installedRoutines() {
+    static std::map<std::string, RegistrationRoutine> routines;
+    return routines;
+}
+
+void runAll(Registrar& r) {
+    for (const RegistrationStep& step : registrationOrder()) {
+        if (step.run) {
+            step.run(r);
+        } else if (auto it = installedRoutines().find(step.what); it != installedRoutines().end()) {
+            it->second(r);
+        }
+    }
+}
+
+}  // namespace
+
+void installRegistration(const std::string& step, RegistrationRoutine routine) {
+    for (const RegistrationStep& s : registrationOrder()) {
+        if (step == s.what && !s.run) {
+            installedRoutines()[step] = routine;
+            return;
+        }
+    }
+    throw std::logic_error("no installable script API step named " + step);
 }
 
 asIScriptEngine* createScriptEngine(std::vector<std::string>* failures) {
     asIScriptEngine* engine = asCreateScriptEngine();
     configure(engine);
     Registrar r(engine, false);
-    for (const RegistrationStep& step : registrationOrder()) step.run(r);
+    runAll(r);
     if (failures) *failures = r.failures();
     return engine;
 }
@@ -79,7 +111,7 @@ void dumpApi(std::ostream& out) {
     asIScriptEngine* engine = asCreateScriptEngine();
     configure(engine);
     Registrar r(engine, true);
-    for (const RegistrationStep& step : registrationOrder()) step.run(r);
+    runAll(r);
     for (const std::string& line : r.declarations()) out << line << '\n';
     for (const std::string& line : r.failures()) out << "NOT REGISTERED: " << line << '\n';
     engine->ShutDownAndRelease();

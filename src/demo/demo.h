@@ -1,0 +1,150 @@
+#pragma once
+// The loaded demo description: layers of scenes on a timeline, time tags, joystick sequences, and the
+// state the description loader and the timeline share.
+//
+// Index:
+//   Scene, Layer, SceneRef      the model
+//   Demo                        construction, lookups, loading (demo_loader.cpp), playback (timeline.cpp)
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "demo/camera_path.h"
+#include "demo/curve.h"
+#include "demo/joystick_sequence.h"
+#include "platform/dx/math.h"
+
+class ScriptHost;
+
+namespace demo {
+
+class DescriptionReader;
+
+struct Setting {
+    std::string key, value;
+};
+
+struct Scene {
+    std::string name;      // unique key; also the name of the scriplet's script module
+    std::string scriplet;  // script file, "INCLUDE:" + description, or "SEQDATA:" + sequence number
+    std::string includeName;  // include the scene came from; "INCLUDE" on an include placeholder
+    float start = -1;
+    float end = -1;  // -1: open-ended
+    std::string tagStart, tagEnd;  // time tags overriding start and end
+    bool initDone = false;
+    bool begun = false;
+    float includeDuration = 0;
+    float includeLength = 0;
+    bool compiled = true;
+    bool isCameraPath = false;
+    CameraPath path;
+    bool isCurve = false;
+    Curve curve;
+    bool isPath = false;
+    bool isPlaceholder = false;
+    bool isPassive = false;
+    bool locked = false;
+    bool enabled = true;
+
+    // Start and end both count: a scene from 10 to 20 plays at 10 and at 20.
+    bool activeAt(float t) const { return start <= t && (t <= end || end == -1); }
+    // Has its entry points called by the timeline.
+    bool isScriptScene() const {
+        return !isCameraPath && !isCurve && !isPath && !isPassive && compiled && enabled && !isPlaceholder;
+    }
+};
+
+using Layer = std::vector<Scene>;  // sorted by start; equal starts keep file order
+
+struct SceneRef {
+    int layer = 0;
+    int position = 0;
+};
+
+class Demo {
+public:
+    // A demo of one layer holding the default camera path scene "DemoPath" (0 to 45 s). Also empties the
+    // process-wide PRT pool and light schemes.
+    explicit Demo(ScriptHost* host);
+
+    // ---- loading (demo_loader.cpp) ----
+
+    // Main load (`includeName` empty, no `length`), measuring pass of an include (`length` given: the
+    // include's length in seconds, at least 1) or include pass (`includeName` = the include file).
+    bool load(const std::string& fileName, const std::string& includeName = "", float* length = nullptr);
+    bool loadInclude(const std::string& fileName, float start, float duration, int layer);
+    // Compiles the scriplet, creates and inserts the scene, declares its extern variables.
+    bool registerScene(const std::string& sceneName, int layer, const std::string& scriplet, float start, float end);
+    // Inserts after every scene that starts no later; returns the position.
+    int addSceneToLayer(int layer, const Scene& scene);
+
+    std::string makeUniqueSceneName(const std::string& name) const;
+    // The named scene, or `nullScene` (a scene every caller may write to) when there is none.
+    Scene& findScene(const std::string& name);
+    // The tag's time in seconds; 0 for a tag that is not defined.
+    float timeTag(const std::string& name) const;
+
+    // ---- playback (timeline.cpp) ----
+
+    // Calls every scene's `init` once, advancing the loading bar.
+    void startScenes();
+    // Runs the four passes of one frame at the host's time.
+    void renderFrame();
+
+    // ---- the model ----
+
+    ScriptHost* host;
+    std::vector<Layer> layers;
+    std::set<std::string> includedFiles;
+    std::map<std::string, float> timeTags;
+    std::map<std::string, std::string> timeTagSources;
+    std::map<std::string, SceneRef> sceneIndex;
+    std::vector<SequenceSlot> sequences;
+    bool loading = false;
+    float includeTimeOffset = 0;
+    float includeTimeScale = 1;
+    int includeLayerOffset = 0;
+    std::string includeNamePrefix;
+    int clearColor[4] = {0, 0, 0, 64};  // the last three: red, green, blue of the frame's clear colour
+    dx::Matrix worldReset = dx::matrixIdentity();
+    Scene nullScene;
+    CameraPath defaultPath;
+
+    // Where scriplet compile errors go. Unset, an error ends the program as a demo cannot run without the
+    // scene; `--check` collects them instead and the scene stays uncompiled.
+    std::function<void(const std::string& scene, const std::string& error)> onCompileError;
+    // Where description errors go; stdout unless set.
+    std::function<void(const std::string& message)> onLoadMessage;
+
+    // Hooks the loading bar and the render-state save/restore of the timeline reach through; the shell and
+    // the render state connect them.
+    std::function<void(float progress)> showLoadingProgress;
+
+private:
+    void rebuildSceneIndex();
+    void message(const std::string& text);
+    bool loadBlockFormat(DescriptionReader& in, const std::string& fileName, const std::string& includeName,
+                         float* length);
+    bool loadCountFormat(DescriptionReader& in, int version);
+    bool readScene(DescriptionReader& in, int layer, const std::string& includeName,
+                   std::map<int, std::string>& sequenceScenes);
+    bool skipSceneBody(DescriptionReader& in);
+    bool readTimeTags(DescriptionReader& in, const std::string& includeName);
+    bool readPrtPool(DescriptionReader& in, const std::string& directory, int version, const std::string& source);
+    bool readLightSchemes(DescriptionReader& in);
+    void applySettings(const std::string& sceneName, const std::vector<Setting>& settings);
+    void loadSequences(const std::string& fileName, const std::map<int, std::string>& sequenceScenes);
+    void clearForMainLoad();
+    void applyTagOverride(Scene& scene);
+    void applySceneTransform(const Scene& scene);
+    void resetSceneTransform(const Scene& scene);
+};
+
+// Sets the view and projection of the camera path at a scene-relative time on the device, and the
+// process-wide camera values the camera functions report.
+void applyCamera(CameraPath& path, float time);
+
+}  // namespace demo

@@ -1,0 +1,270 @@
+// Playing the demo: starting the scenes once, then per frame the four passes over layers and scenes.
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/engine.h"
+#include "demo/current_scene.h"
+#include "demo/demo.h"
+#include "demo/render_state_hooks.h"
+#include "demo/sequence_values.h"
+#include "platform/gfx/device.h"
+#include "platform/os/clock.h"
+#include "render/camera_state.h"
+#include "render/prt_pool.h"
+#include "script/script_host.h"
+
+namespace demo {
+
+CurrentScene& currentScene() {
+    static CurrentScene current;
+    return current;
+}
+
+RenderStateHooks& renderStateHooks() {
+    static RenderStateHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+void saveState() {
+    if (renderStateHooks().save) renderStateHooks().save();
+}
+void restoreState() {
+    if (renderStateHooks().restore) renderStateHooks().restore();
+}
+void captureDefaults() {
+    static bool captured = false;
+    if (captured) return;
+    captured = true;
+    if (renderStateHooks().captureDefaults) renderStateHooks().captureDefaults();
+}
+
+const D3DMATRIX* asD3D(const dx::Matrix& m) { return reinterpret_cast<const D3DMATRIX*>(&m); }
+
+void setCurrentScene(const Scene& scene, float t) {
+    CurrentScene& current = currentScene();
+    current.time = t;
+    current.start = scene.start;
+    current.end = scene.end;
+    current.name = scene.name;
+    float progress = scene.end == scene.start ? 0 : (t - scene.start) / (scene.end - scene.start);
+    if (scene.end == -1 || !std::isfinite(progress)) progress = 0;
+    current.progress = std::clamp(progress, 0.0f, 1.0f);
+    engine.sceneStart = current.start;
+    engine.sceneEnd = current.end;
+    engine.sceneProgress = current.progress;
+}
+
+void call(ScriptHost* host, const Scene& scene, EntryKind kind) {
+    if (host) host->callEntry(scene.name, kind);
+}
+
+// Reads a module's transform externs: S · B · Rz · Ry · Rx · W · T(P), row vectors.
+dx::Matrix transformOf(ScriptHost* host, const std::string& module, TransformValues& values) {
+    auto read = [&](const char* name, float& value) { return host && host->getExternFloat(name, module, value); };
+    TransformValues v;
+    read("script_pos_x", v.position.x), read("script_pos_y", v.position.y), read("script_pos_z", v.position.z);
+    read("script_scal_x", v.scale.x), read("script_scal_y", v.scale.y), read("script_scal_z", v.scale.z);
+    const bool hasRotation = read("script_rot_x", v.rotation.x);
+    read("script_rot_y", v.rotation.y), read("script_rot_z", v.rotation.z);
+    const bool hasBasis = read("script_dir_x", v.direction.x);
+    read("script_dir_y", v.direction.y), read("script_dir_z", v.direction.z);
+    read("script_up_x", v.up.x), read("script_up_y", v.up.y), read("script_up_z", v.up.z);
+    values = v;
+
+    dx::Matrix m = dx::matrixScaling(v.scale.x, v.scale.y, v.scale.z);
+    if (hasBasis) {
+        const dx::Vector3 side = dx::vec3Cross(v.direction, v.up);
+        dx::Matrix basis = dx::matrixIdentity();
+        const dx::Vector3 rows[] = {v.direction, v.up, side};
+        for (int r = 0; r < 3; ++r) basis.m[r][0] = rows[r].x, basis.m[r][1] = rows[r].y, basis.m[r][2] = rows[r].z;
+        m = dx::matrixMultiply(m, basis);
+    }
+    if (hasRotation) {
+        m = dx::matrixMultiply(m, dx::matrixRotationAxis({0, 0, 1}, v.rotation.z));
+        m = dx::matrixMultiply(m, dx::matrixRotationAxis({0, 1, 0}, v.rotation.y));
+        m = dx::matrixMultiply(m, dx::matrixRotationAxis({1, 0, 0}, v.rotation.x));
+    }
+    return dx::matrixMultiply(m, dx::matrixTranslation(v.position.x, v.position.y, v.position.z));
+}
+
+}  // namespace
+
+void Demo::startScenes() {
+    loading = true;
+    captureDefaults();
+    saveState();
+    updateSequenceData(*this, 0);
+
+    int denominator = 0;
+    for (const Layer& layer : layers)
+        for (const Scene& scene : layer)
+            if (!scene.isCameraPath && !scene.isCurve && !scene.isPath && scene.compiled) ++denominator;
+    denominator += 5 * int(render::prtPool().size());
+
+    int handled = 0;
+    for (Layer& layer : layers) {
+        for (Scene& scene : layer) {
+            if (scene.isCameraPath || scene.isCurve || scene.isPath || scene.isPlaceholder || scene.isPassive ||
+                !scene.compiled)
+                continue;
+            setCurrentScene(scene, 0);
+            currentScene().time = 0;
+            if (showLoadingProgress && denominator > 0) showLoadingProgress(float(handled) / float(denominator));
+            ++handled;
+            if (!scene.initDone) {
+                saveState();
+                call(host, scene, EntryKind::Init);
+                restoreState();
+                scene.initDone = true;
+            }
+        }
+    }
+    restoreState();
+    loading = false;
+}
+
+void Demo::applySceneTransform(const Scene& scene) {
+    gfx::Device* device = engine.device;
+    CurrentScene& current = currentScene();
+    if (device) device->GetTransform(D3DTS_WORLD, reinterpret_cast<D3DMATRIX*>(&worldReset));
+    if (!scene.includeName.empty())
+        current.includeTransform = transformOf(host, scene.includeName, current.include);
+    const dx::Matrix local = transformOf(host, scene.name, current.scene);
+    const dx::Matrix world = dx::matrixMultiply(current.includeTransform, local);
+    if (device) device->SetTransform(D3DTS_WORLD, asD3D(world));
+}
+
+void Demo::resetSceneTransform(const Scene& scene) {
+    if (!engine.device) return;
+    // Scenes from an include put the world back twice, as their transform was applied in two steps.
+    const int times = scene.includeName.empty() ? 1 : 2;
+    for (int i = 0; i < times; ++i) engine.device->SetTransform(D3DTS_WORLD, asD3D(worldReset));
+}
+
+void Demo::applyTagOverride(Scene& scene) {
+    if (scene.tagStart.empty() && scene.tagEnd.empty()) return;
+    const float k = scene.tagStart.empty() ? scene.start : timeTag(scene.tagStart);
+    const float l = scene.tagEnd.empty() ? scene.end : timeTag(scene.tagEnd);
+    if (l > k + 0.1f && k >= 0) {
+        scene.start = k;
+        scene.end = l;
+    }
+    if ((scene.isCameraPath || scene.isPath) && !scene.path.keys.empty())
+        rescalePath(scene.path, (l - k) - scene.path.keys.back().time);
+}
+
+void Demo::renderFrame() {
+    if (loading) return;
+    const float t = host ? host->time : 0;
+    captureDefaults();
+    saveState();
+    updateSequenceData(*this, t);
+    updateJoystickPlayback(*this, t, int32_t(os::timeGetTime()));
+    currentScene().timeTags = timeTags;
+
+    // Pass 1: tag overrides, init, begin, preRender.
+    for (Layer& layer : layers) {
+        for (Scene& scene : layer) {
+            if (scene.isPlaceholder) continue;
+            applyTagOverride(scene);
+            if (!scene.isScriptScene()) continue;
+            setCurrentScene(scene, t);
+            if (!scene.initDone) {
+                saveState();
+                call(host, scene, EntryKind::Init);
+                restoreState();
+                scene.initDone = true;
+            }
+            if (!scene.activeAt(t)) continue;
+            if (!scene.begun) {
+                saveState();
+                call(host, scene, EntryKind::Begin);
+                restoreState();
+                scene.begun = true;
+            }
+            saveState();
+            applySceneTransform(scene);
+            call(host, scene, EntryKind::PreRender);
+            resetSceneTransform(scene);
+            restoreState();
+        }
+    }
+
+    // Pass 2: hand "global" extern values to the "import" externs of the active scenes.
+    std::vector<std::string> active;
+    for (const Layer& layer : layers)
+        for (const Scene& scene : layer)
+            if (scene.compiled && scene.activeAt(t)) active.push_back(scene.name);
+    if (host) host->publishExterns(active);
+
+    gfx::Device* device = engine.device;
+    if (device) {
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER,
+                      D3DCOLOR_XRGB(clearColor[1] & 0xFF, clearColor[2] & 0xFF, clearColor[3] & 0xFF), 1.0f, 0);
+    }
+
+    // Pass 3: cameras and render. Render state is shared between the scenes of a frame on purpose.
+    for (Layer& layer : layers) {
+        for (Scene& scene : layer) {
+            if (!scene.compiled || !scene.enabled || scene.isPlaceholder) continue;
+            setCurrentScene(scene, t);
+            if (!scene.activeAt(t)) continue;
+            if (scene.isCameraPath) {
+                if (!render::cameraState().interactive) applyCamera(scene.path, t - scene.start);
+            } else if (scene.isScriptScene()) {
+                applySceneTransform(scene);
+                call(host, scene, EntryKind::Render);
+                resetSceneTransform(scene);
+            }
+        }
+    }
+
+    // Pass 4: postRender, and end for scenes whose time is over.
+    for (Layer& layer : layers) {
+        for (Scene& scene : layer) {
+            if (!scene.isScriptScene()) continue;
+            setCurrentScene(scene, t);
+            if (scene.activeAt(t)) {
+                saveState();
+                call(host, scene, EntryKind::PostRender);
+                restoreState();
+            }
+            if (t > scene.end && scene.end != -1 && scene.begun) {
+                saveState();
+                call(host, scene, EntryKind::End);
+                restoreState();
+                scene.begun = false;
+            }
+        }
+    }
+
+    if (device) device->EndScene();
+    restoreState();
+}
+
+void applyCamera(CameraPath& path, float time) {
+    const float aspect = engine.screenHeight > 0 ? float(engine.screenWidth) / float(engine.screenHeight) : 4.0f / 3;
+    const CameraView view = cameraAt(path, time, aspect);
+    render::CameraState& camera = render::cameraState();
+    camera.eye = view.eye;
+    camera.target = view.target;
+    camera.up = view.up;
+    camera.view = view.view;
+    camera.projection = view.projection;
+    camera.fov = view.fov;
+    camera.nearPlane = view.nearPlane;
+    camera.farPlane = view.farPlane;
+    path.world = dx::matrixIdentity();
+    if (gfx::Device* device = engine.device) {
+        device->SetTransform(D3DTS_WORLD, asD3D(path.world));
+        device->GetTransform(D3DTS_WORLD, reinterpret_cast<D3DMATRIX*>(&path.world));
+        device->SetTransform(D3DTS_VIEW, asD3D(view.view));
+        device->SetTransform(D3DTS_PROJECTION, asD3D(view.projection));
+    }
+}
+
+}  // namespace demo
