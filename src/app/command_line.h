@@ -1,0 +1,46 @@
+#pragma once
+// The command line: `demoplayer [PACKAGE.dat | DESCRIPTION] [options]`. Options live in one table (name,
+// argument names, help, what they set), so a subsystem adds its option with one row.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options {
+    std::string target;  // the package or description argument; empty: "demo.dat"
+    std::string mode = "1024x768";
+    bool modeGiven = false;
+    bool windowed = false;
+    bool vsync = true;
+    bool noDialog = false;
+    bool headless = false;
+    // Offline rendering: frames into `renderOut` (a folder, or a video for .mp4 / .mkv).
+    std::string renderOut;
+    double fps = 30.0;
+    double from = 0.0;
+    std::optional<double> to;
+    bool fpsGiven = false, fromGiven = false;
+    // One frame at `screenshotTime` into `screenshotOut`.
+    std::string screenshotOut;
+    double screenshotTime = 0.0;
+    bool help = false;
+    bool version = false;
+
+    bool offline() const { return !renderOut.empty() || !screenshotOut.empty(); }
+};
+
+struct OptionSpec {
+    const char* name;  // "--mode"
+    std::vector<const char*> arguments;  // argument names shown by --help; empty for a switch
+    const char* help;
+    // Applies the option; false with one line in `error` for a bad argument.
+    std::function<bool(Options&, const std::vector<std::string>& values, std::string& error)> apply;
+};
+
+const std::vector<OptionSpec>& optionTable();
+
+// Parses `args` (without the program name). False with one line in `error` for a bad command line.
+bool parseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error);
+
+std::string usageText();

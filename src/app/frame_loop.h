@@ -1,0 +1,24 @@
+#pragma once
+// The frame loop: one pass per frame turns the clock into demo time, lets the user seek half a second
+// with the arrow keys, renders and presents, until Escape or a script's end request.
+
+#include <cstdint>
+#include <functional>
+
+class Playback;
+
+struct FrameLoopState {
+    uint32_t clockStart = 0;     // the clock reading at demo time 0
+    bool musicSyncDone = false;  // the music re-sync past 3 s has happened
+};
+
+// Called after each Present; returns false to leave the loop with `exitCode` (offline rendering stops
+// after its last frame this way).
+using AfterPresent = std::function<bool(int& exitCode)>;
+
+// Runs frames until the process should end and returns its exit code (0 for Escape and for the end
+// request). `state.clockStart` must hold the clock reading at which demo time starts.
+int runFrameLoop(Playback& playback, FrameLoopState& state, const AfterPresent& afterPresent = {});
+
+// One frame's demo time in seconds for a clock reading `now`.
+float demoTime(uint32_t now, uint32_t clockStart);

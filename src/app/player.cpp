@@ -1,0 +1,335 @@
+#include "app/player.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/engine.h"
+#include "app/fatal_error.h"
+#include "app/frame_loop.h"
+#include "app/loader_screen.h"
+#include "app/playback.h"
+#include "app/video_modes.h"
+#include "data/database_filesystem.h"
+#include "data/database_packed_file.h"
+#include "platform/gfx/device.h"
+#include "platform/gfx/frame_sink.h"
+#include "platform/gfx/image.h"
+#include "platform/os/clock.h"
+#include "platform/os/message_box.h"
+#include "platform/os/setup_dialog.h"
+#include "platform/os/window.h"
+
+// Start-up, in order: [store] [splash] [setup] [window and device] [loader and description] [frames]
+
+namespace {
+
+constexpr double kDefaultRenderSeconds = 10.0;
+constexpr const char* kDefaultFramesFolder = "demoplayer-frames";
+
+void detail(const std::string& text) { std::fprintf(stderr, "demoplayer: %s\n", text.c_str()); }
+
+// ---- [store] ----
+
+// A name containing ".dat" is a package; any other text is a loose description; nothing means "demo.dat".
+ZorDatabase* chooseStore(const std::string& target, ZorDatabaseFilesystem& files, ZorDatabasePackedFile& packed,
+                         bool& packedChosen) {
+    packedChosen = target.empty() || target.find(".dat") != std::string::npos;
+    if (!packedChosen) return &files;
+    const std::string path = target.empty() ? "demo.dat" : target;
+    if (!packed.open(path)) {
+        detail(path + ": cannot be opened as a package (missing, unreadable or not a package)");
+        fatalError("Error reading demo.dat");
+    }
+    return &packed;
+}
+
+// ---- [splash] ----
+
+void loadSplash(const std::string& storeName) {
+    ZorDataHandler_Raw handler;
+    ZorSmartPointerTyped<char> bytes;
+    std::string error;
+    if (!engine.database->loadResource("splash.jpg", handler, bytes, 0, error) || !bytes.get()) {
+        detail("splash.jpg: not found in " + storeName + (error.empty() || error == "splash.jpg" ? "" : " (" + error + ")"));
+        fatalError("Error loading demo.dat (splash)");
+    }
+    const int32_t size = engine.database->fileSize("splash.jpg");
+    auto picture = std::make_unique<gfx::Image>();
+    std::string why;
+    if (size <= 0 || !gfx::decodeImage(bytes.get(), size_t(size), *picture, why)) {
+        detail("splash.jpg: " + why);
+        fatalError("Error loading demo.dat (iPicture splash)");
+    }
+    engine.splashPicture = std::move(picture);
+}
+
+// ---- [setup] ----
+
+int modeIndexFromOptions(const Options& options) {
+    const int index = findVideoMode(options.mode);
+    if (index < 0) {
+        std::string list;
+        for (const VideoMode& mode : videoModes()) list += std::string(" ") + mode.text;
+        detail("--mode " + options.mode + " is not one of the setup modes:" + list);
+    }
+    return index;
+}
+
+void runSetup(const Options& options, bool interactive) {
+    os::SetupChoices choices;
+    choices.modeIndex = options.modeGiven ? modeIndexFromOptions(options) : kDefaultVideoMode;
+    choices.windowed = options.windowed;
+    choices.vsync = options.vsync;
+    if (interactive) {
+        if (!engine.splashPicture) fatalError("Error loading demo.dat (no splash)");
+        std::vector<std::string> texts;
+        for (const VideoMode& mode : videoModes()) texts.push_back(mode.text);
+        const gfx::Image& splash = *engine.splashPicture;
+        std::string error;
+        const os::SetupOutcome outcome =
+            os::runSetupDialog(texts, {splash.rgba.data(), splash.width, splash.height}, choices, error);
+        if (outcome == os::SetupOutcome::Exit) std::exit(0);
+        if (outcome == os::SetupOutcome::Failed) detail("setup dialog: " + error + "; using the command line's choices");
+    }
+    if (!translateVideoMode(choices.modeIndex)) fatalError("Unable to translate video mode selection.");
+    // Offline frames have the mode's size, so an offline run with a display uses a window, never the
+    // whole screen.
+    engine.fullscreen = !choices.windowed && !options.offline();
+    engine.noVsync = !choices.vsync;
+    engine.colorBits = 32;
+}
+
+// ---- [window and device] ----
+
+std::unique_ptr<os::GlContext> openContext(bool headless) {
+    std::string error;
+    std::unique_ptr<os::GlContext> context;
+    if (headless) {
+        context = os::createHeadlessContext(error);
+    } else {
+        os::WindowOptions window;
+        window.width = engine.modeWidth;
+        window.height = engine.modeHeight;
+        window.fullscreen = engine.fullscreen;
+        window.vsync = !engine.noVsync;
+        context = os::createWindowContext(window, error);
+    }
+    if (!context) {
+        detail(error);
+        fatalError("Failed to init Direct3D 9 device");
+    }
+    return context;
+}
+
+D3DPRESENT_PARAMETERS presentParameters() {
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = uint32_t(engine.modeWidth);
+    params.BackBufferHeight = uint32_t(engine.modeHeight);
+    params.BackBufferFormat = engine.colorBits == 32 ? D3DFMT_A8R8G8B8 : D3DFMT_R5G6B5;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.Windowed = !engine.fullscreen;
+    params.EnableAutoDepthStencil = 1;
+    params.AutoDepthStencilFormat = D3DFMT_D16;
+    params.PresentationInterval = engine.noVsync ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_DEFAULT;
+    return params;
+}
+
+void createDevice(os::GlContext& context) {
+    gfx::Device* device = nullptr;
+    std::string reason;
+    const HRESULT result = gfx::createDevice(context, presentParameters(), &device, &reason);
+    if (FAILED(result)) {
+        detail("device: " + reason);
+        fatalError(deviceFailureText(result));
+    }
+    engine.device = device;
+}
+
+// The two start-up failures reported with a plain "Error" box: the caller returns 1 after this.
+void startupFailure(const char* text) {
+    if (engine.device) engine.device->Release();
+    engine.device = nullptr;
+    os::showCursor(true);
+    os::showMessageBox("Error", text, os::MessageKind::Error);
+}
+
+// ---- [loader and description] ----
+
+// For a loose description, the folder part of the path becomes the current directory and the rest is
+// the description's name. Either separator counts: '\' as written on the designed platform, '/' here.
+bool enterDescriptionFolder(const std::string& path, std::string& name) {
+    const size_t separator = path.find_last_of("\\/");
+    if (separator == std::string::npos || separator == 0) {
+        name = path;
+        return true;
+    }
+    std::string folder = path.substr(0, separator);
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    if (chdir(folder.c_str()) != 0) {
+        detail(folder + ": cannot enter the description's folder");
+        return false;
+    }
+    name = path.substr(separator + 1);
+    return true;
+}
+
+// ---- [frames] ----
+
+struct OfflineRun {
+    std::unique_ptr<gfx::FrameSink> sink;
+    std::unique_ptr<os::FixedStepClock> clock;
+    int64_t frames = 0;
+    double from = 0.0;
+    std::string where;
+};
+
+OfflineRun planOffline(const Options& options) {
+    OfflineRun run;
+    std::string error;
+    if (!options.screenshotOut.empty()) {
+        run.sink = gfx::createPngFileSink(options.screenshotOut);
+        run.frames = 1;
+        run.from = options.screenshotTime;
+        run.clock = std::make_unique<os::FixedStepClock>(options.fps);
+        run.where = options.screenshotOut;
+        return run;
+    }
+    const std::string& out = options.renderOut;
+    const bool video = out.size() > 4 && (out.ends_with(".mp4") || out.ends_with(".mkv"));
+    run.sink = video ? gfx::createVideoSink(out, options.fps, error) : gfx::createPngSequenceSink(out, error);
+    if (!run.sink) {
+        detail(error);
+        std::exit(1);
+    }
+    run.from = options.from;
+    const double to = options.to.value_or(options.from + kDefaultRenderSeconds);
+    // Frames at from, from + 1/fps, ... strictly before `to`.
+    run.frames = std::max<int64_t>(1, int64_t(std::ceil((to - options.from) * options.fps - 1e-6)));
+    run.clock = std::make_unique<os::FixedStepClock>(options.fps);
+    run.where = out;
+    return run;
+}
+
+}  // namespace
+
+std::string deviceFailureText(HRESULT result) {
+    return std::string("Failed to create DirectX device:\n") + gfx::describeResult(result) + "\n";
+}
+
+void runPlayer(Options options) {
+    std::string why;
+    const bool display = !options.headless && os::displayAvailable(&why);
+    if (!options.headless && !display) {
+        detail(why + "; rendering headless instead");
+        if (!options.offline()) {
+            options.renderOut = kDefaultFramesFolder;
+            detail("rendering the first " + std::to_string(int(kDefaultRenderSeconds)) + " s to " +
+                   options.renderOut + "/ (choose with --render)");
+        }
+    } else if (options.headless && !options.offline()) {
+        options.renderOut = kDefaultFramesFolder;
+        detail("headless: rendering the first " + std::to_string(int(kDefaultRenderSeconds)) + " s to " +
+               options.renderOut + "/ (choose with --render)");
+    }
+    const bool headless = !display;
+    const bool interactive = display && !options.offline() && !options.noDialog;
+    // A person is watching only with a display and no offline output; only then can a box be answered.
+    os::enableMessageWindows(display && !options.offline());
+
+    OfflineRun offline;
+    if (options.offline()) {
+        offline = planOffline(options);
+        os::useClock(offline.clock.get());
+    }
+
+    ZorDatabaseFilesystem files;
+    ZorDatabasePackedFile packed;
+    bool packedChosen = false;
+    engine.database = chooseStore(options.target, files, packed, packedChosen);
+    char cwd[4096] = "?";
+    if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
+    loadSplash(packedChosen ? "the package " + packed.path() : "the current directory " + std::string(cwd));
+    runSetup(options, interactive);
+    engine.reduceLod = 1;
+    engine.pixShaders = 0;
+
+    std::unique_ptr<os::GlContext> context = openContext(headless);
+    os::WindowKeys windowKeys;
+    if (!headless) os::useKeySource(&windowKeys);
+    engine.screenWidth = engine.modeWidth;
+    engine.screenHeight = engine.modeHeight;
+    createDevice(*context);
+    gfx::Device* device = engine.device;
+    if (FAILED(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE))) {
+        startupFailure("DirectX init error - basic renderstate");
+        std::exit(1);
+    }
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+
+    std::unique_ptr<Playback> playback = createPlayback();
+    initLoaderScreen();
+    drawLoaderScreen(0.0f);
+    std::string descriptionName = "main.demo";
+    if (!packedChosen && !enterDescriptionFolder(options.target, descriptionName)) {
+        startupFailure("Error loading demo");
+        std::exit(1);
+    }
+    if (!playback->loadDescription(descriptionName)) {
+        startupFailure("Error loading demo");
+        std::exit(1);
+    }
+    playback->prepare();
+
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    if (engine.fullscreen && !headless) {
+        os::showCursor(false);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    FrameLoopState loop;
+    loop.clockStart = os::timeGetTime();
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+
+    // The process ends here, with everything still in place: nothing is torn down on the way out.
+    if (!options.offline()) std::exit(runFrameLoop(*playback, loop));
+
+    // Offline: the fixed-step clock starts at `from` and moves one frame per present; the sink takes
+    // every presented frame from the first loop frame on (the loader screens are not part of the film).
+    loop.clockStart = os::timeGetTime() - uint32_t(std::llround(offline.from * 1000.0));
+    device->setFrameSink(offline.sink.get());
+    int64_t rendered = 0;
+    const int code = runFrameLoop(*playback, loop, [&](int& exitCode) {
+        if (!device->sinkError().empty()) {
+            detail("cannot write frame " + std::to_string(rendered) + ": " + device->sinkError());
+            exitCode = 1;
+            return false;
+        }
+        ++rendered;
+        offline.clock->nextFrame();
+        if (rendered % 30 == 0 || rendered == offline.frames)
+            std::fprintf(stderr, "\rdemoplayer: frame %lld/%lld", (long long)rendered, (long long)offline.frames);
+        if (rendered >= offline.frames) {
+            std::fprintf(stderr, "\n");
+            exitCode = 0;
+            return false;
+        }
+        return true;
+    });
+    device->setFrameSink(nullptr);
+    std::string error;
+    if (!offline.sink->finish(error)) {
+        detail(error);
+        std::exit(1);
+    }
+    if (code == 0) detail("wrote " + std::to_string(offline.sink->framesWritten()) + " frames to " + offline.where);
+    std::exit(code);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The player: start-up in order (data store, splash, setup, window and device, loader, description,
+// scene preparation) and then the frame loop, live or offline. Ends the process; never returns.
+
+#include <string>
+
+#include "app/command_line.h"
+#include "platform/gfx/d3d_types.h"
+
+[[noreturn]] void runPlayer(Options options);
+
+// The report of a failed device creation, with the description of its result.
+std::string deviceFailureText(HRESULT result);

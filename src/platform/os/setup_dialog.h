@@ -1,0 +1,37 @@
+#pragma once
+// The setup dialog: a small modal window (caption "Setup") with a picture on its left, a drop-down list
+// of screen modes and the "Windowed" and "VSync" check boxes, and the "Start Demo" and "Exit" buttons.
+// Drawn with Dear ImGui on its own SDL window, which is gone when the function returns.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace os {
+
+struct SetupChoices {
+    int modeIndex = 1;  // index into the mode texts
+    bool windowed = false;
+    bool vsync = true;
+};
+
+enum class SetupOutcome {
+    Start,  // "Start Demo" (or Enter)
+    Exit,   // "Exit", or the dialog window was closed
+    Failed  // the window could not be opened; `error` says why
+};
+
+struct SetupPicture {
+    const uint8_t* rgba = nullptr;  // top row first
+    int width = 0;
+    int height = 0;
+};
+
+// Runs the dialog until a button ends it. `choices` holds the initial state and receives the final one.
+// `onFrame`, when given, runs before each dialog frame with its number (tests post input events there).
+SetupOutcome runSetupDialog(const std::vector<std::string>& modes, const SetupPicture& picture,
+                            SetupChoices& choices, std::string& error,
+                            const std::function<void(int frame)>& onFrame = {});
+
+}  // namespace os
