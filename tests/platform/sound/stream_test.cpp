@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "generated_audio.h"
 #include "platform/sound/mixer.h"
@@ -149,6 +152,63 @@ TEST(Stream, PreBufferAndPauseKeepThePosition) {
     EXPECT_LT(sineError(out, 441.0, 0.5, 1000), 1e-3);
     mixer.play(stream, true);
     EXPECT_EQ(mixer.position(stream), 0);
+}
+
+TEST(Stream, FreedMusicIsGoneAndHandlesAreNotInterchangeable) {
+    Bytes file = test::sineWav(441.0, 1.0);
+    Mixer mixer;
+    std::string error;
+    Handle stream = mixer.createStream(file.data(), file.size(), error);
+    Handle sample = mixer.loadSample(file.data(), file.size(), 1, error);
+    ASSERT_NE(stream, 0u);
+    ASSERT_NE(sample, 0u);
+    EXPECT_FALSE(mixer.freeSample(stream));
+    EXPECT_FALSE(mixer.freeMusic(sample));
+    EXPECT_FALSE(mixer.play(sample, false));
+    mixer.play(stream, false);
+    ASSERT_TRUE(mixer.freeMusic(stream));
+    EXPECT_FALSE(mixer.freeMusic(stream));
+    EXPECT_EQ(mixer.position(stream), -1);
+    EXPECT_FALSE(mixer.play(stream, false));
+    std::vector<float> out = renderFrames(mixer, 100);
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f);
+}
+
+// The mixer is driven from the output's thread while the caller positions, reads and frees; every
+// call must see a consistent mixer (run under the sanitizers, this is where a race would show).
+TEST(Stream, CallsFromAnotherThreadWhileMixing) {
+    Bytes file = test::sineWav(441.0, 2.0);
+    Bytes mod = test::tinyMod({{0, 0, 1}, {1, 1, 2}, {2, 2, 1}});
+    Mixer mixer;
+    std::atomic<bool> stop{false};
+    std::atomic<int> strikes{0};
+    std::thread audio([&] {
+        std::vector<float> out(2 * 256);
+        while (!stop) mixer.render(out.data(), 256);
+    });
+    std::string error;
+    for (int round = 0; round < 50; ++round) {
+        Handle stream = mixer.createStream(file.data(), file.size(), error);
+        Handle module = mixer.loadModule(mod.data(), mod.size(), ModuleOptions{true, true}, error);
+        mixer.setInstrumentSync(module, 1, Mixer::kAnyNote,
+                                [](Handle, Handle, uint32_t, void* n) { ++*static_cast<std::atomic<int>*>(n); },
+                                &strikes);
+        mixer.play(stream, false);
+        mixer.play(module, false);
+        SpectrumBins bins;
+        for (int i = 0; i < 20; ++i) {
+            mixer.setPosition(stream, secondsToBytes(0.05 * i));
+            mixer.setPosition(module, secondsToBytes(0.01 * i));
+            mixer.spectrum(stream, bins);
+        }
+        mixer.freeMusic(stream);
+        if (round < 49) mixer.freeMusic(module);
+    }
+    // The last module is left playing: its strikes arrive through the audio thread.
+    for (int i = 0; i < 500 && strikes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop = true;
+    audio.join();
+    EXPECT_GT(strikes.load(), 0);
 }
 
 }  // namespace
