@@ -78,21 +78,24 @@ void registerHandleArray(Registrar& r, const std::string& name, const std::strin
         r.method(name.c_str(), ("void set(int," + element + ")").c_str(), asFUNCTION(handleSetValue),
                  asCALL_CDECL_OBJLAST);
     }
-    r.method(name.c_str(), ("void get(int," + element + " &out)").c_str(), asFUNCTION(handleGet),
+    // "&inout" where the interface says "&out": the engine would hand an "&out" function a temporary
+    // and copy it back over the caller's variable even when the index is refused, and the refused
+    // call must leave the variable as it was.
+    r.method(name.c_str(), ("void get(int," + element + " &inout)").c_str(), asFUNCTION(handleGet),
              asCALL_CDECL_OBJLAST);
 }
 
 int matrixSize(MatrixArray* self) { return static_cast<int>(self->size()); }
-void matrixSet(int index, dx::Matrix m, MatrixArray* self) {
+void matrixSet(int index, const dx::Matrix& m, MatrixArray* self) {
     if (inside(index, self->size())) (*self)[static_cast<size_t>(index)] = m;
 }
-void matrixPushBack(dx::Matrix m, MatrixArray* self) {
+void matrixPushBack(const dx::Matrix& m, MatrixArray* self) {
     guarded([&] { self->push_back(m); });
 }
 void matrixGet(int index, dx::Matrix& out, MatrixArray* self) {
     if (inside(index, self->size())) out = (*self)[static_cast<size_t>(index)];
 }
-void matrixEnqueueN(int n, dx::Matrix m, MatrixArray* self) {
+void matrixEnqueueN(int n, const dx::Matrix& m, MatrixArray* self) {
     guarded([&] { enqueueN(*self, n, m); });
 }
 
@@ -108,7 +111,7 @@ void registerResourceArrays(Registrar& r) {
     r.method(t, "int size()", asFUNCTION(matrixSize), asCALL_CDECL_OBJLAST);
     r.method(t, "void set(int,matrix4)", asFUNCTION(matrixSet), asCALL_CDECL_OBJLAST);
     r.method(t, "void push_back(matrix4)", asFUNCTION(matrixPushBack), asCALL_CDECL_OBJLAST);
-    r.method(t, "void get(int,matrix4 &out)", asFUNCTION(matrixGet), asCALL_CDECL_OBJLAST);
+    r.method(t, "void get(int,matrix4 &inout)", asFUNCTION(matrixGet), asCALL_CDECL_OBJLAST);  // see above
     r.method(t, "void enqueueN(int,matrix4)", asFUNCTION(matrixEnqueueN), asCALL_CDECL_OBJLAST);
 }
 

@@ -225,7 +225,9 @@ void registerVectorN(Registrar& r) {
     r.method(t, "void set3(int,float,float,float)", asFUNCTION(set3), asCALL_CDECL_OBJLAST);
     r.method(t, "void set4(int,float,float,float,float)", asFUNCTION(set4), asCALL_CDECL_OBJLAST);
     r.method(t, "float get(int)", asFUNCTION(get), asCALL_CDECL_OBJLAST);
-    r.method(t, "void getVector3(int &in,vector3 &out)", asFUNCTION(getVector3), asCALL_CDECL_OBJLAST);
+    // "&inout", not "&out": a refused group must leave the caller's vector as it was, and the engine
+    // copies an "&out" temporary back over it regardless.
+    r.method(t, "void getVector3(int &in,vector3 &inout)", asFUNCTION(getVector3), asCALL_CDECL_OBJLAST);
     r.method(t, "void copyN(int,int,int)", asFUNCTION(copyN), asCALL_CDECL_OBJLAST);
     r.method(t, "void readFromFile(string)", asFUNCTION(readFromFile), asCALL_CDECL_OBJLAST);
     r.method(t, "void writeToFile(string)", asFUNCTION(writeToFile), asCALL_CDECL_OBJLAST);

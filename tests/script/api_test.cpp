@@ -33,6 +33,7 @@ TEST(ScriptApi, DumpListsDeclarationsInRegistrationOrder) {
         "type texture",
         "type physObject",
         "void arrayPhysObj::set(int, physObject&in)",
+        "void arrayPhysObj::get(int, physObject&inout)",
         "void arrayMatrix4::enqueueN(int, matrix4)",
         "void testDebug(int, string, string, int)",
         "void traceScriptEnd()",
