@@ -16,18 +16,17 @@ constexpr int64_t kSliceFrames = 512;
 
 bool CaptureOutput::open(Mixer& mixer, std::string&) {
     mixer_ = &mixer;
-    pcm_.clear();
     return true;
 }
 
 void CaptureOutput::advanceTo(double seconds) {
-    if (!mixer_ || !(seconds > 0.0)) return;
+    if (!(seconds > 0.0)) return;
     const auto due = static_cast<int64_t>(std::llround(seconds * kOutputRate));
     while (frames() < due) {
         int64_t n = std::min(kSliceFrames, due - frames());
         size_t at = pcm_.size();
-        pcm_.resize(at + static_cast<size_t>(2 * n));
-        mixer_->render(pcm_.data() + at, static_cast<size_t>(n));
+        pcm_.resize(at + static_cast<size_t>(2 * n), 0);
+        if (mixer_) mixer_->render(pcm_.data() + at, static_cast<size_t>(n));
     }
 }
 

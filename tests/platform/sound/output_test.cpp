@@ -76,6 +76,28 @@ TEST(Capture, WritesWhatItCapturedAsAWav) {
     EXPECT_NE(error.find("/nonexistent-dir/x.wav"), std::string::npos) << error;
 }
 
+TEST(Capture, RecordsSilenceWhileClosedAndKeepsItsClock) {
+    test::Bytes music = test::clickWav(0.25, 2.0);
+    Mixer mixer;
+    std::string error;
+    Handle stream = mixer.createStream(music.data(), music.size(), error);
+    CaptureOutput capture;
+    capture.open(mixer, error);
+    mixer.play(stream, false);
+    capture.advanceTo(0.3);
+    capture.close();
+    capture.advanceTo(0.8);  // the clicks at 0.5 and 0.75 s are not mixed: the output is closed
+    capture.open(mixer, error);
+    capture.advanceTo(1.0);  // the stream resumes from 0.3 s: its next click would fall at 1.0 s
+    EXPECT_EQ(capture.frames(), 44100);
+    std::vector<int64_t> clicks = clicksIn(capture.pcm());
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0], 0);
+    EXPECT_EQ(clicks[1], 11025);
+    capture.reset();
+    EXPECT_EQ(capture.frames(), 0);
+}
+
 TEST(Capture, RunsStrikeCallbacksOnTheCallingThread) {
     test::Bytes mod = test::tinyMod({{0, 0, 1}, {10, 0, 1}});
     Mixer mixer;
