@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Plays a packed demo. On a machine without a display the player renders it
-# headless to a file and says where the result is.
+# Plays a packed demo. On a machine without a display the player renders its first seconds headless
+# into numbered PNG frames and this script says where they are.
 set -euo pipefail
 package=${1:?usage: play-demo.sh PACKAGE [player options...]}
 shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 player="$root/build/release/src/app/demoplayer"
 demopack="$root/build/release/tools/demopack/demopack"
+seconds=${PLAY_DEMO_SECONDS:-5}
 
 if [ ! -x "$player" ]; then
   # No player in this build yet: show what the package holds.
@@ -15,10 +16,10 @@ if [ ! -x "$player" ]; then
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  out="$root/build/showcase"
-  mkdir -p "$out"
-  "$player" --data "$package" --render "$out/frames" "$@"
-  echo "play-demo: no display; rendered headless to $out/frames"
+  frames="$root/build/showcase/frames"
+  rm -rf "$frames"
+  "$player" "$package" --headless --render "$frames" --fps 30 --to "$seconds" "$@"
+  echo "play-demo: no display; rendered the first $seconds s headless to $frames ($(ls "$frames" | wc -l) frames)"
 else
-  exec "$player" --data "$package" "$@"
+  exec "$player" "$package" "$@"
 fi

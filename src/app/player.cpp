@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 
@@ -187,18 +188,26 @@ struct OfflineRun {
     std::string where;
 };
 
+// Output names are taken relative to the folder the player started in, before a loose description's
+// folder becomes current.
+std::string absolutePath(const std::string& path) {
+    std::error_code code;
+    const auto absolute = std::filesystem::absolute(path, code);
+    return code ? path : absolute.string();
+}
+
 OfflineRun planOffline(const Options& options) {
     OfflineRun run;
     std::string error;
     if (!options.screenshotOut.empty()) {
-        run.sink = gfx::createPngFileSink(options.screenshotOut);
+        run.sink = gfx::createPngFileSink(absolutePath(options.screenshotOut));
         run.frames = 1;
         run.from = options.screenshotTime;
         run.clock = std::make_unique<os::FixedStepClock>(options.fps);
         run.where = options.screenshotOut;
         return run;
     }
-    const std::string& out = options.renderOut;
+    const std::string out = absolutePath(options.renderOut);
     const bool video = out.size() > 4 && (out.ends_with(".mp4") || out.ends_with(".mkv"));
     run.sink = video ? gfx::createVideoSink(out, options.fps, error) : gfx::createPngSequenceSink(out, error);
     if (!run.sink) {
@@ -210,7 +219,7 @@ OfflineRun planOffline(const Options& options) {
     // Frames at from, from + 1/fps, ... strictly before `to`.
     run.frames = std::max<int64_t>(1, int64_t(std::ceil((to - options.from) * options.fps - 1e-6)));
     run.clock = std::make_unique<os::FixedStepClock>(options.fps);
-    run.where = out;
+    run.where = options.renderOut;
     return run;
 }
 
@@ -307,6 +316,8 @@ void runPlayer(Options options) {
     loop.clockStart = os::timeGetTime() - uint32_t(std::llround(offline.from * 1000.0));
     device->setFrameSink(offline.sink.get());
     int64_t rendered = 0;
+    // The progress line rewrites itself on a terminal; logs get only the summary.
+    const bool progressLine = isatty(STDERR_FILENO);
     const int code = runFrameLoop(*playback, loop, [&](int& exitCode) {
         if (!device->sinkError().empty()) {
             detail("cannot write frame " + std::to_string(rendered) + ": " + device->sinkError());
@@ -315,10 +326,10 @@ void runPlayer(Options options) {
         }
         ++rendered;
         offline.clock->nextFrame();
-        if (rendered % 30 == 0 || rendered == offline.frames)
+        if (progressLine && (rendered % 10 == 0 || rendered == offline.frames))
             std::fprintf(stderr, "\rdemoplayer: frame %lld/%lld", (long long)rendered, (long long)offline.frames);
         if (rendered >= offline.frames) {
-            std::fprintf(stderr, "\n");
+            if (progressLine) std::fprintf(stderr, "\n");
             exitCode = 0;
             return false;
         }

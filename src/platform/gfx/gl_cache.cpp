@@ -21,7 +21,7 @@ void GlCache::reset() {
     depthFunc_ = cullFace_ = frontFace_ = colorMask_ = kUnknown;
     blendFunc_.fill(kUnknown);
     blendEquation_.fill(kUnknown);
-    blendColor_ = clearColor_ = stencilMask_ = kUnknown;
+    blendColor_ = clearColor_ = stencilMask_ = kUnknownValue;
     clearDepth_ = -1.0f;
     clearStencil_ = -1;
     viewport_.fill(-1);

@@ -50,7 +50,9 @@ private:
     int depthMask_ = -1;
     uint32_t depthFunc_ = kUnknown, cullFace_ = kUnknown, frontFace_ = kUnknown, colorMask_ = kUnknown;
     std::array<uint32_t, 4> blendFunc_{}, blendEquation_{};
-    uint32_t blendColor_ = kUnknown, clearColor_ = kUnknown, stencilMask_ = kUnknown;
+    // 64 bits so the "unknown" mark can never equal a real 32-bit colour or mask (white, all bits set).
+    static constexpr uint64_t kUnknownValue = ~0ull;
+    uint64_t blendColor_ = kUnknownValue, clearColor_ = kUnknownValue, stencilMask_ = kUnknownValue;
     float clearDepth_ = -1.0f;
     int clearStencil_ = -1;
     std::array<int, 4> viewport_{}, scissor_{};

@@ -62,8 +62,8 @@ bool drawControls(const std::vector<std::string>& modes, GLuint picture, SetupCh
     bool done = false;
     ImGui::SetCursorPos(units(90, 185));
     // "Start Demo" is the default button: Enter presses it.
-    if (ImGui::Button("Start Demo", units(50, 14)) || ImGui::IsKeyPressed(ImGuiKey_Enter) ||
-        ImGui::IsKeyPressed(ImGuiKey_KeyPadEnter)) {
+    if (ImGui::Button("Start Demo", units(50, 14)) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)) {
         outcome = SetupOutcome::Start;
         done = true;
     }

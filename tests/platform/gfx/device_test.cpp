@@ -36,9 +36,13 @@ std::vector<uint8_t> encodePng(int width, int height, const std::vector<uint32_t
     return png;
 }
 
+// White and transparent black are in the list on purpose: they are the values a careless "unknown" mark in
+// a state cache would collide with.
 TEST_F(DeviceTest, ClearFillsTheWholeTargetWithTheColour) {
-    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff123456u, 1.0f, 0), D3D_OK);
-    for (uint32_t p : pixels()) ASSERT_EQ(p, 0xff123456u);
+    for (D3DCOLOR color : {0xffffffffu, 0xff123456u, 0x00000000u, 0x80ff0000u}) {
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1.0f, 0), D3D_OK);
+        for (uint32_t p : pixels()) ASSERT_EQ(p, color);
+    }
 }
 
 TEST_F(DeviceTest, ClearStaysInsideTheViewportAndRectangles) {

@@ -1,0 +1,59 @@
+#pragma once
+// Test support: a headless device installed as `engine.device`, so shell code that draws through the
+// engine runs without a display.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/engine.h"
+#include "platform/gfx/device.h"
+#include "platform/gfx/texture.h"
+#include "platform/os/gl_context.h"
+
+namespace app::testing {
+
+class HeadlessEngine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        context_ = os::createHeadlessContext(error).release();
+        ASSERT_NE(context_, nullptr) << error;
+    }
+
+    void useDevice(uint32_t width, uint32_t height) {
+        ASSERT_NE(context_, nullptr);
+        D3DPRESENT_PARAMETERS params{};
+        params.BackBufferWidth = width;
+        params.BackBufferHeight = height;
+        params.BackBufferFormat = D3DFMT_A8R8G8B8;
+        params.EnableAutoDepthStencil = 1;
+        params.AutoDepthStencilFormat = D3DFMT_D16;
+        std::string reason;
+        ASSERT_EQ(gfx::createDevice(*context_, params, &engine.device, &reason), D3D_OK) << reason;
+    }
+
+    void TearDown() override {
+        engine.loaderImage.release();
+        engine.loaderBarImage.release();
+        if (engine.device) engine.device->Release();
+        engine.device = nullptr;
+    }
+
+    // Render target 0 as 0xAARRGGBB, row 0 at the top.
+    std::vector<uint32_t> pixels(int& width, int& height) {
+        std::vector<uint8_t> rgba;
+        EXPECT_TRUE(engine.device->readRenderTarget(rgba, width, height));
+        std::vector<uint32_t> out(rgba.size() / 4);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = (uint32_t(rgba[i * 4 + 3]) << 24) | (uint32_t(rgba[i * 4]) << 16) |
+                     (uint32_t(rgba[i * 4 + 1]) << 8) | rgba[i * 4 + 2];
+        return out;
+    }
+
+    static inline os::GlContext* context_ = nullptr;
+};
+
+}  // namespace app::testing

@@ -1,0 +1,188 @@
+// The player run as a program: its failure table (texts and exit codes) and offline rendering. Each case
+// runs in a fresh folder of loose files, without a display.
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <functional>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPlayer = DP_BINARY_DIR "/src/app/demoplayer";
+const std::string kShowcase = DP_SOURCE_DIR "/examples/showcase";
+constexpr const char* kDescription = "5\n{LAYER\n}LAYER\n{TIMETAGS\n}TIMETAGS\n-\n{LIGHTS\n}LIGHTS\n";
+
+struct ProcessRun {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+// Runs the player in `folder` with no display and `environment` added; captures what it prints.
+ProcessRun runPlayer(const fs::path& folder, const std::string& arguments, const std::string& environment = "") {
+    const std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + environment +
+                                " '" + kPlayer + "' " + arguments + " 2>&1";
+    ProcessRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    size_t got = 0;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class PlayerProcess : public ::testing::Test {
+public:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("player_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The showcase's pictures and a scene-less description in `where`.
+    void looseDemo(const fs::path& where, const std::string& description = kDescription) {
+        fs::create_directories(where);
+        for (const char* picture : {"splash.jpg", "loader.jpg", "loader_bar.jpg"})
+            fs::copy_file(fs::path(kShowcase) / picture, where / picture, fs::copy_options::overwrite_existing);
+        writeText(where / "main.demo", description);
+    }
+
+    fs::path folder;
+};
+
+// Every start-up failure the player can meet on this platform, with the text it shows and its exit code.
+TEST_F(PlayerProcess, StartUpFailuresReportTheirTextAndExitCode) {
+    struct Case {
+        const char* name;
+        std::function<void(PlayerProcess&)> prepare;
+        std::string arguments;
+        std::string environment;
+        int exitCode;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"bad option", [](PlayerProcess&) {}, "--frobnicate", "", 2, "demoplayer: unknown option --frobnicate"},
+        {"no demo.dat", [](PlayerProcess&) {}, "", "", 1, "Exiting Demo (Failure): Error reading demo.dat"},
+        {"named package missing", [](PlayerProcess&) {}, "other.dat", "", 1,
+         "Exiting Demo (Failure): Error reading demo.dat"},
+        {"not a package", [](PlayerProcess& t) { writeText(t.folder / "demo.dat", "plain text"); }, "", "", 1,
+         "Exiting Demo (Failure): Error reading demo.dat"},
+        {"'.dat' in a description name means a package", [](PlayerProcess& t) { t.looseDemo(t.folder); }, "main.dat.demo",
+         "", 1, "Exiting Demo (Failure): Error reading demo.dat"},
+        {"no splash", [](PlayerProcess& t) { writeText(t.folder / "main.demo", kDescription); }, "main.demo", "", 1,
+         "Exiting Demo (Failure): Error loading demo.dat (splash)"},
+        {"splash does not decode",
+         [](PlayerProcess& t) {
+             t.looseDemo(t.folder);
+             writeText(t.folder / "splash.jpg", "JFIF? no");
+         },
+         "main.demo", "", 1, "Exiting Demo (Failure): Error loading demo.dat (iPicture splash)"},
+        {"mode outside the list", [](PlayerProcess& t) { t.looseDemo(t.folder); },
+         "main.demo --headless --mode 1000x700 --screenshot 0 shot.png", "", 1,
+         "Exiting Demo (Failure): Unable to translate video mode selection."},
+        {"no OpenGL 3.3", [](PlayerProcess& t) { t.looseDemo(t.folder); }, "main.demo --screenshot 0 shot.png",
+         "MESA_GL_VERSION_OVERRIDE=3.1", 1, "Exiting Demo (Failure): Failed to init Direct3D 9 device"},
+        {"description missing",
+         [](PlayerProcess& t) {
+             t.looseDemo(t.folder);
+             fs::remove(t.folder / "main.demo");
+         },
+         "main.demo --screenshot 0 shot.png", "", 1, "Error: Error loading demo"},
+        {"description of a future format", [](PlayerProcess& t) { t.looseDemo(t.folder, "9\n{LAYER\n"); },
+         "main.demo --screenshot 0 shot.png", "", 1, "Error: Error loading demo"},
+        {"loader picture missing",
+         [](PlayerProcess& t) {
+             t.looseDemo(t.folder);
+             fs::remove(t.folder / "loader.jpg");
+         },
+         "main.demo --screenshot 0 shot.png", "", 255, "Demo Error: Error loading texture (loader.jpg) - Abort"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.prepare(*this);
+        const ProcessRun run = runPlayer(folder, c.arguments, c.environment);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.text), std::string::npos) << c.name << "\n" << run.output;
+        EXPECT_FALSE(fs::exists(folder / "shot.png")) << c.name;
+    }
+}
+
+uint32_t firstPixel(const fs::path& png) {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(png.c_str(), &width, &height, &channels, 4);
+    if (!pixels) return 0;
+    const uint32_t argb = (uint32_t(pixels[3]) << 24) | (uint32_t(pixels[0]) << 16) | (uint32_t(pixels[1]) << 8) | pixels[2];
+    stbi_image_free(pixels);
+    return argb;
+}
+
+TEST_F(PlayerProcess, RenderWritesOneFramePerStepOfTheFixedClock) {
+    looseDemo(folder);
+    const ProcessRun run = runPlayer(folder, "main.demo --headless --render frames --fps 30 --from 0 --to 2");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    int frames = 0;
+    for (const auto& entry : fs::directory_iterator(folder / "frames")) frames += entry.path().extension() == ".png";
+    EXPECT_EQ(frames, 60);
+    EXPECT_TRUE(fs::exists(folder / "frames" / "frame_000059.png"));
+    // The empty timeline clears to the demo's dark blue.
+    EXPECT_EQ(firstPixel(folder / "frames" / "frame_000000.png"), 0xff000040u);
+    EXPECT_NE(run.output.find("wrote 60 frames to frames"), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerProcess, WithoutADisplayThePlayerSaysSoAndRendersHeadless) {
+    looseDemo(folder);
+    const ProcessRun run = runPlayer(folder, "main.demo --screenshot 4.5 shot.png --mode 800x600");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
+    int width = 0, height = 0, channels = 0;
+    ASSERT_TRUE(stbi_info((folder / "shot.png").c_str(), &width, &height, &channels));
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_EQ(firstPixel(folder / "shot.png"), 0xff000040u);
+}
+
+// A description path with a folder makes that folder current for the description, while the pictures are
+// read before that, from the folder the player started in.
+TEST_F(PlayerProcess, TheDescriptionFolderBecomesCurrentOnlyAfterThePictures) {
+    looseDemo(folder);
+    fs::remove(folder / "main.demo");
+    writeText(folder / "sub" / "main.demo", kDescription);
+    ProcessRun run = runPlayer(folder, "sub/main.demo --headless --screenshot 0 shot.png");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(folder / "shot.png")) << "output names are relative to where the player started";
+
+    fs::remove_all(folder);
+    looseDemo(folder / "sub");
+    run = runPlayer(folder, "sub/main.demo --headless --screenshot 0 shot.png");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Error loading demo.dat (splash)"), std::string::npos) << run.output;
+}
+
+TEST_F(PlayerProcess, UnwritableRenderTargetIsReportedNotIgnored) {
+    looseDemo(folder);
+    writeText(folder / "blocked", "a file where the frame folder should go");
+    const ProcessRun run = runPlayer(folder, "main.demo --headless --render blocked/frames --to 1");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("blocked/frames"), std::string::npos) << run.output;
+}
+
+}  // namespace

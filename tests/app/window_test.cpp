@@ -1,0 +1,45 @@
+// The player in a real window, on a virtual X server (xvfb-run): started without the dialog, windowed, it
+// shows the demo's clear colour; the screenshot is read back from the window's own framebuffer.
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PlayerWindow, ShowsTheClearColourInAWindowUnderXvfb) {
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0) << "xvfb-run is missing (scripts/install-deps.sh)";
+    const fs::path folder = fs::temp_directory_path() / ("player_window_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const char* file : {"splash.jpg", "loader.jpg", "loader_bar.jpg", "main.demo"})
+        fs::copy_file(fs::path(DP_SOURCE_DIR "/examples/showcase") / file, folder / file);
+
+    const std::string command = "cd '" + folder.string() + "' && xvfb-run -a -s '-screen 0 1024x768x24' '" +
+                                DP_BINARY_DIR "/src/app/demoplayer' main.demo --no-dialog --windowed --mode 800x600 "
+                                "--screenshot 0.5 window.png > output.txt 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "player failed; see " << folder / "output.txt";
+
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load((folder / "window.png").c_str(), &width, &height, &channels, 4);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    size_t wrong = 0;
+    for (int i = 0; i < width * height; ++i) {
+        const stbi_uc* p = pixels + size_t(i) * 4;
+        wrong += !(p[0] == 0 && p[1] == 0 && p[2] == 64);
+    }
+    stbi_image_free(pixels);
+    EXPECT_EQ(wrong, 0u) << "pixels that are not the clear colour (0, 0, 64)";
+    fs::remove_all(folder);
+}
+
+}  // namespace
