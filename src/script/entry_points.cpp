@@ -15,12 +15,9 @@ std::string scriptDirOf(const std::string& sceneName) {
     return slash == std::string::npos ? std::string() : sceneName.substr(0, slash + 1);
 }
 
-// "<include>.demo_" for a scene that came from an include; its scripts name sibling scenes without it.
-std::string includeScopeOf(const std::string& sceneName) {
-    constexpr std::string_view kMarker = ".demo_";
-    size_t at = sceneName.rfind(kMarker);
-    return at == std::string::npos ? std::string() : sceneName.substr(0, at + kMarker.size());
-}
+// Scenes from an include are named "<include>.demo_<scene>"; while one runs, its scripts name sibling
+// scenes without that prefix.
+constexpr std::string_view kIncludeMarker = ".demo_";
 
 bool takesTime(EntryKind kind) {
     return kind == EntryKind::PreRender || kind == EntryKind::Render || kind == EntryKind::PostRender;
@@ -28,15 +25,11 @@ bool takesTime(EntryKind kind) {
 
 }  // namespace
 
-void ScriptHost::execute(ScriptModule& m, asIScriptContext* context, asIScriptFunction* function) {
-    int result;
-    bool timedOut;
-    {
-        script::Watchdog watchdog(context, scriptTimeoutSeconds);
-        result = context->Execute();
-        timedOut = watchdog.fired();
-    }
-    if (timedOut) {
+void ScriptHost::execute(ScriptModule& m, asIScriptContext* context, script::Watchdog& watchdog,
+                         asIScriptFunction* function) {
+    watchdog.arm();
+    int result = context->Execute();
+    if (watchdog.fired()) {
         script::reportTimeout(m.name, function->GetDeclaration(), scriptTimeoutSeconds);
     } else if (result == asEXECUTION_EXCEPTION) {
         // A script error ends only this call; say it once per place so a failing render does not flood
@@ -62,8 +55,8 @@ void ScriptHost::reportOnce(ScriptModule& m, const std::string& key, const std::
 void ScriptHost::callEntry(const std::string& sceneName, EntryKind kind) {
     ScriptModule* m = findModule(sceneName);
     if (!m) return;  // placeholders, sequence scenes and scenes whose scriplet failed have no module
-    std::string dir = scriptDirOf(sceneName);
-    if (!dir.empty()) currentScriptDir = dir;
+    size_t slash = sceneName.rfind('\\');
+    if (slash != std::string::npos) currentScriptDir.assign(sceneName, 0, slash + 1);
     if (m->externsDirty) transferExterns(*m, Direction::In);
 
     asIScriptFunction* function = m->entryPoints[static_cast<int>(kind)];
@@ -75,9 +68,10 @@ void ScriptHost::callEntry(const std::string& sceneName, EntryKind kind) {
     m->context->Prepare(function);
     if (takesTime(kind)) m->context->SetArgFloat(0, time);
     activeContext = m->context;
-    includeScope = includeScopeOf(sceneName);
+    size_t include = sceneName.rfind(kIncludeMarker);
+    if (include != std::string::npos) includeScope.assign(sceneName, 0, include + kIncludeMarker.size());
 
-    execute(*m, m->context, function);
+    execute(*m, m->context, *m->watchdog, function);
 
     activeContext = nullptr;
     traceScope.clear();
@@ -145,7 +139,8 @@ void ScriptHost::runNamed(ScriptModule& m, const std::string& functionName, cons
         std::string savedScope = traceScope;
         int savedLine = traceLine;
         currentScriptDir = scriptDirOf(m.name);
-        execute(m, context, function);
+        script::Watchdog watchdog(context, scriptTimeoutSeconds);
+        execute(m, context, watchdog, function);
         currentScriptDir = savedDir;
         traceScope = savedScope;
         traceLine = savedLine;

@@ -122,6 +122,7 @@ private:
 
 void ScriptHost::transferExterns(ScriptModule& m, Direction direction) {
     m.externsDirty = false;
+    if (m.externs.empty()) return;
     Transfer transfer(m);
     for (ExternVariable& v : m.externs) {
         if (v.hostOnly || v.name == "script_object") continue;

@@ -32,7 +32,10 @@ bool initialiseGlobals(ScriptModule& m, double timeoutSeconds);
 
 }  // namespace
 
-ScriptModule::~ScriptModule() { discard(engine, context); }
+ScriptModule::~ScriptModule() {
+    watchdog.reset();
+    discard(engine, context);
+}
 
 ScriptHost::ScriptHost() { engine.scriptHost = this; }
 
@@ -64,6 +67,7 @@ bool ScriptHost::compile(const std::string& moduleName, const std::string& sourc
     if (m->module->AddScriptSection("section", processed.text.data(), processed.text.size()) < 0) return false;
     bool built = m->module->Build() >= 0;
     m->context = m->engine->CreateContext();
+    m->watchdog = std::make_unique<script::Watchdog>(m->context, scriptTimeoutSeconds);
     built = built && initialiseGlobals(*m, scriptTimeoutSeconds);
     m->engine->SetMessageCallback(asFUNCTION(printEngineMessage), &m->name, asCALL_CDECL);
     if (!built) {
@@ -195,12 +199,9 @@ bool ScriptHost::getExternFloat(const std::string& name, const std::string& modu
 namespace {
 
 bool initialiseGlobals(ScriptModule& m, double timeoutSeconds) {
-    int result;
-    {
-        script::Watchdog watchdog(m.context, timeoutSeconds);
-        result = m.module->ResetGlobalVars(m.context);
-        if (watchdog.fired()) script::reportTimeout(m.name, "global variable initialisation", timeoutSeconds);
-    }
+    m.watchdog->arm();
+    int result = m.module->ResetGlobalVars(m.context);
+    if (m.watchdog->fired()) script::reportTimeout(m.name, "global variable initialisation", timeoutSeconds);
     return result >= 0;
 }
 

@@ -20,6 +20,10 @@
 
 #include "script/extern_variable.h"
 
+namespace script {
+class Watchdog;
+}
+
 // Entry points by kind, as the timeline names them. The numbers double as the index of each function
 // in ScriptModule::entryPoints (where "void trigger(float)" follows at index 8).
 enum class EntryKind : int {
@@ -51,6 +55,7 @@ struct ScriptModule {
     // Type ids of the engine's transferable extern types, looked up once at compilation.
     int vector3TypeId = 0, colorTypeId = 0, stringTypeId = 0;
 
+    std::unique_ptr<script::Watchdog> watchdog;  // stays attached to `context`
     std::vector<int> sourceLineOfRow;  // processed row -> file line, for messages
     std::set<std::string> reported;    // problems already printed once
 };
@@ -116,7 +121,8 @@ public:
 private:
     struct NamedCall;
     void runNamed(ScriptModule& module, const std::string& functionName, const NamedCall& call);
-    // Executes a prepared context under the watchdog and reports what stopped it early.
-    void execute(ScriptModule& module, asIScriptContext* context, asIScriptFunction* function);
+    // Executes a prepared context under its watchdog and reports what stopped it early.
+    void execute(ScriptModule& module, asIScriptContext* context, script::Watchdog& watchdog,
+                 asIScriptFunction* function);
     void reportOnce(ScriptModule& module, const std::string& key, const std::string& message);
 };

@@ -10,25 +10,24 @@ namespace {
 constexpr unsigned kLinesPerCheck = 256;
 }  // namespace
 
-Watchdog::Watchdog(asIScriptContext* context, double limitSeconds) : context_(context) {
-    if (limitSeconds <= 0.0) {
-        context_->ClearLineCallback();
-        context_ = nullptr;
-        return;
-    }
-    deadline_ = std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(limitSeconds));
+Watchdog::Watchdog(asIScriptContext* context, const double& limitSeconds)
+    : context_(context), limitSeconds_(limitSeconds) {
     context_->SetLineCallback(asFUNCTION(onLine), this, asCALL_CDECL);
 }
 
-Watchdog::~Watchdog() {
+void Watchdog::detach() {
     if (context_) context_->ClearLineCallback();
+    context_ = nullptr;
 }
 
 void Watchdog::onLine(asIScriptContext* context, Watchdog* self) {
-    if (++self->lines_ % kLinesPerCheck != 0 || self->fired_) return;
-    if (std::chrono::steady_clock::now() < self->deadline_) return;
+    if (++self->lines_ % kLinesPerCheck != 0 || self->fired_ || self->limitSeconds_ <= 0.0) return;
+    auto now = std::chrono::steady_clock::now();
+    if (self->lines_ == kLinesPerCheck) {
+        self->deadline_ = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(self->limitSeconds_));
+    }
+    if (now < self->deadline_) return;
     self->fired_ = true;
     context->Abort();
 }
