@@ -12,6 +12,7 @@
 #include "app/engine.h"
 #include "data/database_filesystem.h"
 #include "demo/demo.h"
+#include "demo/utility_library.h"
 #include "script/api_table.h"
 #include "script/registrar.h"
 #include "script/script_host.h"
@@ -26,6 +27,7 @@ inline std::string& callLog() {
 inline void recordCall(const std::string& what) { callLog() += what + ";"; }
 
 inline void registerRecording(script::Registrar& r) {
+    demo::registerUtilityLibrary(r);
     r.function("void record(const string &in)", asFUNCTION(recordCall));
 }
 
@@ -40,10 +42,12 @@ protected:
         engine.database = &store;
         host = std::make_unique<ScriptHost>();
         demo = std::make_unique<demo::Demo>(host.get());
+        demo::setScriptDemo(demo.get());
         messages.clear();
         demo->onLoadMessage = [this](const std::string& m) { messages += m; };
     }
     void TearDown() override {
+        demo::setScriptDemo(nullptr);
         demo.reset();
         host.reset();
         engine.database = nullptr;
