@@ -113,7 +113,6 @@ SetupOutcome runSetupDialog(const std::vector<std::string>& modes, const SetupPi
 
     SetupOutcome outcome = SetupOutcome::Exit;
     for (int frame = 0;; ++frame) {
-        if (onFrame) onFrame(frame);
         bool closed = false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -137,6 +136,7 @@ SetupOutcome runSetupDialog(const std::vector<std::string>& modes, const SetupPi
         glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (onFrame) onFrame(frame);
         SDL_GL_SwapWindow(window);
         if (done) break;
     }

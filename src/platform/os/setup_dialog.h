@@ -29,7 +29,8 @@ struct SetupPicture {
 };
 
 // Runs the dialog until a button ends it. `choices` holds the initial state and receives the final one.
-// `onFrame`, when given, runs before each dialog frame with its number (tests post input events there).
+// `onFrame`, when given, runs after each dialog frame is drawn and before it is shown, with the frame's
+// number (tests read the picture and post input events there; the events reach the next frame).
 SetupOutcome runSetupDialog(const std::vector<std::string>& modes, const SetupPicture& picture,
                             SetupChoices& choices, std::string& error,
                             const std::function<void(int frame)>& onFrame = {});

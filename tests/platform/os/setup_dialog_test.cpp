@@ -1,0 +1,90 @@
+// The setup dialog on a virtual X server. Without a display the test runs itself again under xvfb-run.
+
+#include "platform/os/setup_dialog.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+const std::vector<std::string> kModes = {"800x600", "1024x768", "1280x720"};
+
+// True when this process has a display; otherwise runs the current test in a copy of this program under
+// xvfb-run and records its result.
+bool haveDisplayOrRunUnderXvfb() {
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) return true;
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+        ADD_FAILURE() << "xvfb-run is missing (scripts/install-deps.sh)";
+        return false;
+    }
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    EXPECT_GT(length, 0);
+    const std::string command = std::string("xvfb-run -a '") + self + "' --gtest_filter=" + info->test_suite_name() +
+                                "." + info->name() + " > /dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the test failed under xvfb-run: " << command;
+    return false;
+}
+
+void pushKey(SDL_EventType type, SDL_Scancode code) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.scancode = code;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+TEST(SetupDialog, EnterStartsWithTheChoicesShownAndThePictureIsPainted) {
+    if (!haveDisplayOrRunUnderXvfb()) return;
+    std::vector<uint8_t> red(16 * 16 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
+    os::SetupChoices choices;  // 1024x768, full screen, vsync
+    std::string error;
+    uint8_t pictureArea[4] = {};
+    const auto outcome = os::runSetupDialog(kModes, {red.data(), 16, 16}, choices, error, [&](int frame) {
+        if (frame == 3) {
+            // The frame just drawn: the middle of the picture's area (left column of the dialog).
+            GLint viewport[4] = {};
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            glReadBuffer(GL_BACK);
+            glReadPixels(60, viewport[3] - 1 - 160, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pictureArea);
+        }
+        if (frame == 4) pushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+        if (frame == 6) pushKey(SDL_KEYUP, SDL_SCANCODE_RETURN);
+        ASSERT_LT(frame, 100) << "the dialog did not end";
+    });
+    ASSERT_EQ(outcome, os::SetupOutcome::Start) << error;
+    EXPECT_EQ(choices.modeIndex, 1);
+    EXPECT_FALSE(choices.windowed);
+    EXPECT_TRUE(choices.vsync);
+    EXPECT_EQ(pictureArea[0], 255);
+    EXPECT_EQ(pictureArea[1], 0);
+    EXPECT_EQ(pictureArea[2], 0);
+}
+
+TEST(SetupDialog, ClosingTheWindowMeansExit) {
+    if (!haveDisplayOrRunUnderXvfb()) return;
+    os::SetupChoices choices;
+    std::string error;
+    const auto outcome = os::runSetupDialog(kModes, {}, choices, error, [](int frame) {
+        if (frame == 2) {
+            SDL_Event event{};
+            event.type = SDL_QUIT;
+            SDL_PushEvent(&event);
+        }
+        ASSERT_LT(frame, 100) << "the dialog did not end";
+    });
+    EXPECT_EQ(outcome, os::SetupOutcome::Exit) << error;
+}
+
+}  // namespace
