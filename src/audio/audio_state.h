@@ -1,0 +1,54 @@
+#pragma once
+// `AudioState`: the one process-wide record of music and sound. It holds the current music, the flags
+// scripts set, the instrument watches the audio thread writes, and the spectrum averages; beside them,
+// the sound library's mixer and the output it plays through.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace sound {
+class Mixer;
+class Output;
+class CaptureOutput;
+}  // namespace sound
+
+// One watched instrument. The audio thread writes the last three fields when the instrument strikes and
+// the render thread reads them, without a lock: each field is a 32-bit atomic on its own, so a reader
+// may see a new `hitTime` with the previous note and volume, which is accepted.
+struct InstrumentSync {
+    std::atomic<uint32_t> hitTime{0};   // os::timeGetTime() of the last strike; 0 = not yet
+    std::atomic<int32_t> instrument{0};  // 1 = first instrument
+    std::atomic<int32_t> note{0};        // of the last strike, 0 = C-0
+    std::atomic<int32_t> volume{0};      // of the last strike, 0..64
+
+    void clear();
+};
+
+struct AudioState {
+    static constexpr int kMaxSyncs = 128;
+    static constexpr int kSpectrumBins = 1024;
+
+    uint32_t musicHandle = 0;  // 0 = no music
+    bool musicIsStream = false;
+    std::unique_ptr<char[]> musicMemory;  // the bytes a stream plays from, for as long as the music lives
+    bool audioInitialised = false;
+    bool loopFlag = false;
+    bool noSeekFlag = false;
+    std::array<InstrumentSync, kMaxSyncs> syncs;
+    int32_t syncCount = 0;
+    std::array<float, kSpectrumBins> spectrumAverage{};
+    std::array<float, kSpectrumBins> spectrumRaw{};
+    uint32_t spectrumStamp = 0;  // clock of the last spectrum refresh; 0 = never
+
+    // The sound library. The mixer lives for the whole process, so samples the data store keeps
+    // cached stay playable after the music stops and the output is closed and opened again.
+    std::unique_ptr<sound::Mixer> mixer;
+    std::unique_ptr<sound::Output> output;
+    // Set by offline rendering before the first sound: the output to open instead of a device. Owned
+    // by the caller.
+    sound::CaptureOutput* capture = nullptr;
+};
+
+extern AudioState audioState;

@@ -1,0 +1,305 @@
+// Music and sound for scripts, played through a capture output on a fixed-step clock, so every time and
+// level below follows from the generated files and the frame rate.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/engine.h"
+#include "audio/audio_state.h"
+#include "audio/music.h"
+#include "data/database_filesystem.h"
+#include "generated_audio.h"
+#include "platform/os/clock.h"
+#include "platform/sound/mixer.h"
+#include "platform/sound/output_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sound::test::ModNote;
+
+constexpr double kFps = 30.0;
+constexpr uint32_t kClockStart = 5000;
+
+void writeFile(const fs::path& path, const sound::test::Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A directory of generated music and samples as the current directory, a filesystem store on it, a
+// 30 fps fixed-step clock and a capture output.
+class Music : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("dp_audio_test_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+        writeFile("sine1000.wav", sound::test::sineWav(1000.0, 5.0));
+        writeFile("short.wav", sound::test::sineWav(441.0, 1.0));
+        writeFile("clicks.wav", sound::test::clickWav(0.5, 12.0));
+        writeFile("beep.wav", sound::test::sineWav(441.0, 1.0, 44100, 1, 0.5));
+        // Row 0: instrument 1 at C-5; row 4: instrument 2 at C-6, volume 32; row 8: instrument 1 at C-4,
+        // volume 10. The pattern breaks after row 20: one pass lasts 2.52 s.
+        writeFile("song.mod", sound::test::tinyMod({{0, 0, 1, 428, -1}, {4, 1, 2, 214, 32}, {8, 2, 1, 856, 10}}, 2, 20));
+        writeFile("garbage.bin", sound::test::Bytes(3000, 0x21));
+        engine.database = &store_;
+        engine.setTimeRequested = false;
+        engine.setTimeValue = 0.0f;
+        os::useClock(&clock_);
+        audio::useCaptureOutput(&capture_);
+    }
+    void TearDown() override {
+        audio::resetAudio();
+        os::useClock(nullptr);
+        engine.database = nullptr;
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+    }
+    // Plays `frames` frames: the clock steps and the capture mixes up to the new time.
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            clock_.nextFrame();
+            capture_.advanceTo((clock_.milliseconds() - kClockStart) / 1000.0);
+        }
+    }
+    double now() const { return (const_cast<os::FixedStepClock&>(clock_).milliseconds() - kClockStart) / 1000.0; }
+    int64_t musicPosition() { return audio::mixer().position(audioState.musicHandle); }
+
+    ZorDatabaseFilesystem store_;
+    os::FixedStepClock clock_{kFps, kClockStart};
+    sound::CaptureOutput capture_;
+    fs::path dir_, previous_;
+};
+
+TEST_F(Music, StartMusicPlaysFromTheCallAndRebasesTheClock) {
+    engine.setTimeValue = 12.5f;  // the frame's demo time, as the timeline stores it
+    audio::startMusic("sine1000.wav");
+    EXPECT_TRUE(engine.setTimeRequested);
+    EXPECT_EQ(engine.setTimeValue, 12.5f);
+    EXPECT_TRUE(audioState.musicIsStream);
+    EXPECT_TRUE(audioState.audioInitialised);
+    EXPECT_EQ(musicPosition(), 0);
+    frames(30);
+    EXPECT_EQ(musicPosition(), sound::secondsToBytes(now()));
+}
+
+TEST_F(Music, SeekFollowsTheDemoTimeUnlessNoSeekIsSet) {
+    audio::startMusic("sine1000.wav");
+    audio::seekMusic(2.0f);
+    EXPECT_EQ(musicPosition(), sound::secondsToBytes(2.0));
+    audio::musicSetFlagNoSeek(false);  // the argument is not looked at
+    EXPECT_TRUE(audioState.noSeekFlag);
+    audio::seekMusic(4.0f);
+    EXPECT_EQ(musicPosition(), sound::secondsToBytes(2.0));
+}
+
+TEST_F(Music, StartMusicTwiceReplacesTheMusicAndItsWatches) {
+    audio::startMusic("song.mod");
+    const uint32_t first = audioState.musicHandle;
+    audio::musicSyncChannel(1);
+    ASSERT_EQ(audioState.syncCount, 1);
+    frames(10);
+    engine.setTimeRequested = false;
+    engine.setTimeValue = 3.25f;
+    audio::startMusic("sine1000.wav");
+    EXPECT_NE(audioState.musicHandle, first);
+    EXPECT_EQ(audio::mixer().position(first), -1);  // freed
+    EXPECT_EQ(audioState.syncCount, 0);
+    EXPECT_TRUE(audioState.audioInitialised);
+    EXPECT_TRUE(engine.setTimeRequested);
+    EXPECT_EQ(engine.setTimeValue, 3.25f);
+    float age = -1, note = -1, volume = -1;
+    EXPECT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 0);
+    frames(3);
+    EXPECT_GT(musicPosition(), 0);
+}
+
+TEST_F(Music, StopMusicClosesTheOutputAndSamplesComeBackWithIt) {
+    int channel = audio::playSound("beep.wav");
+    ASSERT_NE(channel, 0);
+    audio::startMusic("short.wav");
+    audio::stopMusic();
+    EXPECT_EQ(audioState.musicHandle, 0u);
+    EXPECT_FALSE(audioState.audioInitialised);
+    EXPECT_FALSE(audio::mixer().isPlaying(uint32_t(channel)));  // stopped with the output
+    audio::stopMusic();                                           // nothing to stop: nothing happens
+    // The sample stays cached in the store and plays again once the output reopens.
+    const size_t cached = store_.cacheSize();
+    int again = audio::playSound("beep.wav");
+    EXPECT_NE(again, 0);
+    EXPECT_TRUE(audioState.audioInitialised);
+    EXPECT_EQ(store_.cacheSize(), cached);
+    EXPECT_TRUE(audio::mixer().isPlaying(uint32_t(again)));
+}
+
+TEST_F(Music, LoopFlagLoopsModulesButNeverStreams) {
+    audio::musicSetFlagLoop(false);  // the argument is not looked at
+    ASSERT_TRUE(audioState.loopFlag);
+    audio::startMusic("song.mod");
+    frames(90);  // 3 s: past the 2.52 s pass
+    EXPECT_TRUE(audio::mixer().isPlaying(audioState.musicHandle));
+    EXPECT_LT(musicPosition(), sound::secondsToBytes(1.0));
+
+    audio::startMusic("short.wav");
+    frames(45);
+    EXPECT_FALSE(audio::mixer().isPlaying(audioState.musicHandle));
+    EXPECT_EQ(musicPosition(), sound::secondsToBytes(1.0));
+}
+
+TEST_F(Music, WithoutTheLoopFlagAModuleEnds) {
+    audio::startMusic("song.mod");
+    frames(90);
+    EXPECT_FALSE(audio::mixer().isPlaying(audioState.musicHandle));
+}
+
+TEST_F(Music, InstrumentWatchReportsAgeNoteAndVolume) {
+    audio::startMusic("song.mod");
+    audio::musicSyncChannel(1);
+    audio::musicSyncChannel(1);  // the same instrument again: still one watch
+    EXPECT_EQ(audioState.syncCount, 1);
+    float age = -7, note = -7, volume = -7;
+    EXPECT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 0);
+    // Zeros, not what the variables held: scripts pass "&out" arguments uninitialised.
+    EXPECT_EQ(age, 0.0f);
+    EXPECT_EQ(note, 0.0f);
+    EXPECT_EQ(volume, 0.0f);
+    EXPECT_EQ(audio::musicChannelGetinfo(2, age, note, volume), 0);  // not watched
+
+    frames(3);  // 0.1 s: row 0 struck
+    ASSERT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 1);
+    EXPECT_EQ(note, 60);
+    EXPECT_EQ(volume, 64);
+    frames(27);  // 1.0 s: row 8 (0.96 s) struck
+    ASSERT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 1);
+    EXPECT_EQ(note, 48);
+    EXPECT_EQ(volume, 10);
+    // The strike is stamped with the clock of the frame whose audio held it: within one frame of 0.96 s.
+    EXPECT_GE(age, 0.0f);
+    EXPECT_LE(age, 0.04f + 1.0f / 30.0f);
+}
+
+TEST_F(Music, WatchesNeedMusicAndAreRefusedPastTheTable) {
+    audio::musicSyncChannel(1);
+    EXPECT_EQ(audioState.syncCount, 0);
+    audio::startMusic("song.mod");
+    for (int i = 1; i <= AudioState::kMaxSyncs; ++i) audio::musicSyncChannel(i);
+    EXPECT_EQ(audioState.syncCount, AudioState::kMaxSyncs);
+    testing::internal::CaptureStdout();
+    audio::musicSyncChannel(AudioState::kMaxSyncs + 1);
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(audioState.syncCount, AudioState::kMaxSyncs);
+    EXPECT_NE(said.find("129"), std::string::npos) << said;
+}
+
+TEST_F(Music, SpectrumBandOfTheToneIsTheLoudest) {
+    audio::startMusic("sine1000.wav");  // bin 46 of 1024
+    frames(15);
+    float loudest = -1.0f;
+    int loudestBand = -1;
+    for (int b = 0; b < 32; ++b) {  // 32 bands of 32 bins: bins 33..64 are band 1
+        float v = audio::musicGetSpectrumInfo(b, 32);
+        if (v > loudest) loudest = v, loudestBand = b;
+    }
+    EXPECT_EQ(loudestBand, 1);
+    EXPECT_GT(loudest, 0.3f);
+}
+
+TEST_F(Music, SpectrumBandsSumTheirBinsAndRefreshEvery50Ms) {
+    audio::startMusic("sine1000.wav");
+    frames(15);
+    audio::musicGetSpectrumInfo(0, 4);
+    // Known averages, stamped now so no refresh happens: band b of n sums bins start+1 .. end.
+    for (int i = 0; i < AudioState::kSpectrumBins; ++i) audioState.spectrumAverage[size_t(i)] = float(i);
+    audioState.spectrumStamp = clock_.milliseconds();
+    auto sumOf = [](int from, int to) { return std::sqrt(float((from + to) * (to - from + 1) / 2)); };
+    struct Case {
+        int band, bands;
+        float expected;
+    } cases[] = {{0, 4, sumOf(1, 256)}, {1, 4, sumOf(257, 512)}, {3, 4, sumOf(769, 1023)},  // 1024 adds nothing
+                 {0, 1, sumOf(1, 1023)}, {4, 4, 0.0f}, {-1, 4, 0.0f}, {0, 0, 0.0f}, {0, -3, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(audio::musicGetSpectrumInfo(c.band, c.bands), c.expected) << c.band << "/" << c.bands;
+    // Within 50 ms nothing changes; after it the averages move halfway to the music's spectrum.
+    clock_.nextFrame();  // +33 ms
+    EXPECT_FLOAT_EQ(audio::musicGetSpectrumInfo(0, 4), sumOf(1, 256));
+    clock_.nextFrame();  // +67 ms
+    capture_.advanceTo((clock_.milliseconds() - kClockStart) / 1000.0);
+    EXPECT_EQ(audioState.spectrumAverage[500], 500.0f);  // not refreshed until asked
+    audio::musicGetSpectrumInfo(0, 4);
+    EXPECT_NEAR(audioState.spectrumAverage[500], (500.0f + audioState.spectrumRaw[500]) * 0.5f, 1e-3);
+    EXPECT_NEAR(audioState.spectrumAverage[46], (46.0f + audioState.spectrumRaw[46]) * 0.5f, 1e-3);
+}
+
+TEST_F(Music, PlaySoundSharesTheCachedSampleOnFreshChannels) {
+    int a = audio::playSound("beep.wav");
+    const size_t cached = store_.cacheSize();
+    int b = audio::playSound("beep.wav");
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(store_.cacheSize(), cached);
+    EXPECT_TRUE(store_.isCached("beep.wav"));
+    EXPECT_TRUE(audio::mixer().isPlaying(uint32_t(a)));
+    EXPECT_TRUE(audio::mixer().isPlaying(uint32_t(b)));
+    EXPECT_EQ(audio::playSound("missing.wav"), 0);
+    EXPECT_EQ(audio::playSound("garbage.bin"), 0);
+}
+
+TEST_F(Music, StopSoundFadesAndModulateSoundSetsTheFrequency) {
+    int c = audio::playSound("beep.wav");
+    ASSERT_NE(c, 0);
+    sound::Attributes a;
+    audio::modulateSound(c, 0.0f);
+    ASSERT_TRUE(audio::mixer().attributes(uint32_t(c), a));
+    EXPECT_EQ(*a.frequency, 44000.0f);  // not 44100
+    audio::modulateSound(c, 100.9f);
+    audio::mixer().attributes(uint32_t(c), a);
+    EXPECT_EQ(*a.frequency, 44100.0f);  // 44000 + 100.9, truncated
+
+    audio::stopSound(c, 0.3f);
+    frames(4);  // 0.133 s... of 0.3 s
+    audio::mixer().attributes(uint32_t(c), a);
+    EXPECT_NEAR(*a.volume, 1.0f - 0.1333f / 0.3f, 0.02f);
+    frames(6);
+    audio::mixer().attributes(uint32_t(c), a);
+    EXPECT_EQ(*a.volume, 0.0f);
+    EXPECT_TRUE(audio::mixer().isPlaying(uint32_t(c)));  // faded, not stopped
+
+    int d = audio::playSound("beep.wav");
+    audio::stopSound(d, 0.0f);
+    audio::mixer().attributes(uint32_t(d), a);
+    EXPECT_EQ(*a.volume, 0.0f);  // at once
+}
+
+using MusicDeathTest = Music;
+
+TEST_F(MusicDeathTest, MusicThatDoesNotLoadEndsTheDemo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(audio::startMusic("missing.ogg"), testing::ExitedWithCode(255),
+                "Error loading music \\(missing.ogg\\) - Abort");
+    EXPECT_EXIT(audio::startMusic("garbage.bin"), testing::ExitedWithCode(255),
+                "Error loading music \\(garbage.bin\\) - Abort");
+}
+
+// Ten seconds of a click every half second, played from demo time 0 and captured frame by frame; the
+// user seeks ahead by 0.5 s at 6 s. Every click must land exactly where its music time puts it.
+TEST_F(Music, CapturedMusicKeepsInStepWithTheFrames) {
+    audio::startMusic("clicks.wav");
+    std::vector<int64_t> expected;
+    for (int k = 0; k < 12; ++k) expected.push_back(int64_t(k) * 22050);  // up to 5.5 s
+    frames(180);  // 6.0 s
+    audio::seekMusic(6.5f);  // the demo jumped: the music follows
+    for (int k = 13; k <= 20; ++k) expected.push_back(int64_t(k) * 22050 - 22050);  // 6.5 s plays at 6.0 s
+    frames(120);  // to 10 s
+    std::vector<int64_t> clicks;
+    for (size_t i = 0; i < capture_.pcm().size() / 2; ++i)
+        if (std::abs(capture_.pcm()[2 * i]) > 16000) clicks.push_back(int64_t(i));
+    EXPECT_EQ(clicks, expected);
+}
+
+}  // namespace
