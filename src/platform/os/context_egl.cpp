@@ -12,10 +12,11 @@ namespace {
 class EglContext : public GlContext {
 public:
     EglContext(EGLDisplay display, EGLContext context) : display_(display), context_(context) {}
+    // The display is not terminated: EGL hands every caller the same display object, so terminating it
+    // would pull it from under other contexts of the process.
     ~EglContext() override {
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
-        eglTerminate(display_);
     }
     bool hasWindow() const override { return false; }
     void drawableSize(int& width, int& height) const override { width = height = 0; }
