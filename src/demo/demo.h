@@ -6,6 +6,7 @@
 //   Scene, Layer, SceneRef      the model
 //   Demo                        construction, lookups, loading (demo_loader.cpp), playback (timeline.cpp)
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "demo/camera_path.h"
+#include "demo/current_scene.h"
 #include "demo/curve.h"
 #include "demo/joystick_sequence.h"
 #include "platform/dx/math.h"
@@ -48,6 +50,18 @@ struct Scene {
     bool isPassive = false;
     bool locked = false;
     bool enabled = true;
+
+    // The transform last made from the scene's extern values, kept until they change.
+    struct TransformCache {
+        const void* module = nullptr;
+        uint64_t revision = 0;
+        dx::Matrix matrix;
+        TransformValues values;
+    };
+    mutable TransformCache transformCache;
+    // The scene's compiled module as last looked up, valid while the host's module generation is.
+    mutable void* module = nullptr;
+    mutable uint64_t moduleGeneration = UINT64_MAX;
 
     // Start and end both count: a scene from 10 to 20 plays at 10 and at 20.
     bool activeAt(float t) const { return start <= t && (t <= end || end == -1); }
@@ -139,6 +153,10 @@ private:
     void loadSequences(const std::string& fileName, const std::map<int, std::string>& sequenceScenes);
     void clearForMainLoad();
     void applyTagOverride(Scene& scene);
+    std::map<std::string, Scene::TransformCache> includeCaches_;
+    bool anyPublishedExterns();
+    uint64_t publishedCheckedAt_ = UINT64_MAX;
+    bool anyPublished_ = false;
     void applySceneTransform(const Scene& scene);
     void resetSceneTransform(const Scene& scene);
 };

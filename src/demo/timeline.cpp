@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/engine.h"
 #include "demo/current_scene.h"
@@ -57,21 +58,65 @@ void setCurrentScene(const Scene& scene, float t) {
     engine.sceneProgress = current.progress;
 }
 
-void call(ScriptHost* host, const Scene& scene, EntryKind kind) {
-    if (host) host->callEntry(scene.name, kind);
+ScriptModule* moduleOf(ScriptHost* host, const Scene& scene) {
+    if (!host) return nullptr;
+    if (scene.moduleGeneration != host->moduleGeneration) {
+        scene.module = host->findModule(scene.name);
+        scene.moduleGeneration = host->moduleGeneration;
+    }
+    return static_cast<ScriptModule*>(scene.module);
 }
 
-// Reads a module's transform externs: S · B · Rz · Ry · Rx · W · T(P), row vectors.
-dx::Matrix transformOf(ScriptHost* host, const std::string& module, TransformValues& values) {
-    auto read = [&](const char* name, float& value) { return host && host->getExternFloat(name, module, value); };
+// Entry points a scriplet lacks are skipped here rather than looked up by name in the host: a demo of
+// many scenes calls several absent ones per scene and frame. Their extern values still reach the script
+// before the next function that does run.
+void call(ScriptHost* host, const Scene& scene, EntryKind kind) {
+    ScriptModule* module = moduleOf(host, scene);
+    if (!module || !module->entryPoints[size_t(kind)]) return;
+    host->callEntry(scene.name, kind);
+}
+
+// The externs a transform is made of, as offsets into TransformValues (x, y, z of one vector3 each).
+struct TransformExtern {
+    const char* name;
+    dx::Vector3 TransformValues::*vector;
+    float dx::Vector3::*component;
+};
+constexpr TransformExtern kTransformExterns[] = {
+    {"script_pos_x", &TransformValues::position, &dx::Vector3::x},
+    {"script_pos_y", &TransformValues::position, &dx::Vector3::y},
+    {"script_pos_z", &TransformValues::position, &dx::Vector3::z},
+    {"script_scal_x", &TransformValues::scale, &dx::Vector3::x},
+    {"script_scal_y", &TransformValues::scale, &dx::Vector3::y},
+    {"script_scal_z", &TransformValues::scale, &dx::Vector3::z},
+    {"script_rot_x", &TransformValues::rotation, &dx::Vector3::x},
+    {"script_rot_y", &TransformValues::rotation, &dx::Vector3::y},
+    {"script_rot_z", &TransformValues::rotation, &dx::Vector3::z},
+    {"script_dir_x", &TransformValues::direction, &dx::Vector3::x},
+    {"script_dir_y", &TransformValues::direction, &dx::Vector3::y},
+    {"script_dir_z", &TransformValues::direction, &dx::Vector3::z},
+    {"script_up_x", &TransformValues::up, &dx::Vector3::x},
+    {"script_up_y", &TransformValues::up, &dx::Vector3::y},
+    {"script_up_z", &TransformValues::up, &dx::Vector3::z},
+};
+
+// Reads a module's transform externs: S · B · Rz · Ry · Rx · W · T(P), row vectors. The values are read
+// in one pass over the module's externs (a scene has a handful), as this runs for every scene twice a frame.
+dx::Matrix computeTransform(const std::vector<ExternVariable>* externs, TransformValues& values) {
     TransformValues v;
-    read("script_pos_x", v.position.x), read("script_pos_y", v.position.y), read("script_pos_z", v.position.z);
-    read("script_scal_x", v.scale.x), read("script_scal_y", v.scale.y), read("script_scal_z", v.scale.z);
-    const bool hasRotation = read("script_rot_x", v.rotation.x);
-    read("script_rot_y", v.rotation.y), read("script_rot_z", v.rotation.z);
-    const bool hasBasis = read("script_dir_x", v.direction.x);
-    read("script_dir_y", v.direction.y), read("script_dir_z", v.direction.z);
-    read("script_up_x", v.up.x), read("script_up_y", v.up.y), read("script_up_z", v.up.z);
+    bool hasRotation = false, hasBasis = false;
+    static const std::vector<ExternVariable> none;
+    for (const ExternVariable& e : externs ? *externs : none) {
+        if (e.name.size() < 12 || e.name.compare(0, 7, "script_") != 0) continue;
+        for (const TransformExtern& t : kTransformExterns) {
+            if (e.name != t.name) continue;
+            // As "%f" reads it: leading blanks skipped, the number's text taken, anything else is 0.
+            v.*t.vector.*t.component = std::strtof(e.value.c_str(), nullptr);
+            hasRotation = hasRotation || (t.component == &dx::Vector3::x && t.vector == &TransformValues::rotation);
+            hasBasis = hasBasis || (t.component == &dx::Vector3::x && t.vector == &TransformValues::direction);
+            break;
+        }
+    }
     values = v;
 
     dx::Matrix m = dx::matrixScaling(v.scale.x, v.scale.y, v.scale.z);
@@ -88,6 +133,23 @@ dx::Matrix transformOf(ScriptHost* host, const std::string& module, TransformVal
         m = dx::matrixMultiply(m, dx::matrixRotationAxis({1, 0, 0}, v.rotation.x));
     }
     return dx::matrixMultiply(m, dx::matrixTranslation(v.position.x, v.position.y, v.position.z));
+}
+
+// The transform of `module`, from its cache while the module's externs are unchanged.
+dx::Matrix transformOf(ScriptHost* host, ScriptModule* compiled, const std::string& module,
+                       Scene::TransformCache& cache, TransformValues& values) {
+    if (compiled && cache.module == compiled && cache.revision == compiled->externRevision) {
+        values = cache.values;
+        return cache.matrix;
+    }
+    const std::vector<ExternVariable>* externs = compiled ? &compiled->externs : nullptr;
+    if (!compiled && host) {
+        if (auto pending = host->pendingExterns.find(module); pending != host->pendingExterns.end())
+            externs = &pending->second;
+    }
+    const dx::Matrix m = computeTransform(externs, values);
+    cache = {compiled, compiled ? compiled->externRevision : 0, m, values};
+    return m;
 }
 
 }  // namespace
@@ -130,9 +192,13 @@ void Demo::applySceneTransform(const Scene& scene) {
     gfx::Device* device = engine.device;
     CurrentScene& current = currentScene();
     if (device) device->GetTransform(D3DTS_WORLD, reinterpret_cast<D3DMATRIX*>(&worldReset));
-    if (!scene.includeName.empty())
-        current.includeTransform = transformOf(host, scene.includeName, current.include);
-    const dx::Matrix local = transformOf(host, scene.name, current.scene);
+    if (!scene.includeName.empty()) {
+        current.includeTransform =
+            transformOf(host, host ? host->findModule(scene.includeName) : nullptr, scene.includeName,
+                        includeCaches_[scene.includeName], current.include);
+    }
+    const dx::Matrix local =
+        transformOf(host, moduleOf(host, scene), scene.name, scene.transformCache, current.scene);
     const dx::Matrix world = dx::matrixMultiply(current.includeTransform, local);
     if (device) device->SetTransform(D3DTS_WORLD, asD3D(world));
 }
@@ -142,6 +208,18 @@ void Demo::resetSceneTransform(const Scene& scene) {
     // Scenes from an include put the world back twice, as their transform was applied in two steps.
     const int times = scene.includeName.empty() ? 1 : 2;
     for (int i = 0; i < times; ++i) engine.device->SetTransform(D3DTS_WORLD, asD3D(worldReset));
+}
+
+bool Demo::anyPublishedExterns() {
+    if (!host) return false;
+    // Which externs are "global" or "import" is fixed when a scriplet compiles.
+    if (publishedCheckedAt_ != host->moduleGeneration) {
+        publishedCheckedAt_ = host->moduleGeneration;
+        anyPublished_ = false;
+        for (const auto& [name, module] : host->modules)
+            for (const ExternVariable& v : module->externs) anyPublished_ = anyPublished_ || v.isGlobal || v.isImport;
+    }
+    return anyPublished_;
 }
 
 void Demo::applyTagOverride(Scene& scene) {
@@ -194,11 +272,13 @@ void Demo::renderFrame() {
     }
 
     // Pass 2: hand "global" extern values to the "import" externs of the active scenes.
-    std::vector<std::string> active;
-    for (const Layer& layer : layers)
-        for (const Scene& scene : layer)
-            if (scene.compiled && scene.activeAt(t)) active.push_back(scene.name);
-    if (host) host->publishExterns(active);
+    if (anyPublishedExterns()) {
+        std::vector<std::string> active;
+        for (const Layer& layer : layers)
+            for (const Scene& scene : layer)
+                if (scene.compiled && scene.activeAt(t)) active.push_back(scene.name);
+        host->publishExterns(active);
+    }
 
     gfx::Device* device = engine.device;
     if (device) {

@@ -186,6 +186,7 @@ void ScriptHost::publishExterns(const std::vector<std::string>& activeScenes) {
             if (v.isImport) {
                 importers[v.name].push_back(&v);
                 m->externsDirty = true;
+                ++m->externRevision;
             }
         }
     }

@@ -113,6 +113,7 @@ private:
         v.value = text;
         v.valueSet = true;
         m_.externsDirty = true;
+        ++m_.externRevision;
     }
 
     ScriptModule& m_;
@@ -136,5 +137,5 @@ void ScriptHost::transferExterns(ScriptModule& m, Direction direction) {
             transfer.out(v, address);
         }
     }
-    std::erase_if(m.externs, [](const ExternVariable& v) { return v.missing; });
+    if (std::erase_if(m.externs, [](const ExternVariable& v) { return v.missing; }) > 0) ++m.externRevision;
 }

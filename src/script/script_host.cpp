@@ -102,6 +102,7 @@ bool ScriptHost::compile(const std::string& moduleName, const std::string& sourc
     }
     m->externsDirty = true;
     modules[moduleName] = std::move(m);
+    ++moduleGeneration;
     callEntry(moduleName, EntryKind::InitGlobals);
     return true;
 }
@@ -132,6 +133,7 @@ ExternVariable floatRecord(const std::string& name, const std::string& value) {
 void ScriptHost::declareExtern(const std::string& name, const std::string& type, const std::string& moduleName,
                                const std::string& defaultValue) {
     if (ScriptModule* m = findModule(moduleName)) {
+        ++m->externRevision;
         if (ExternVariable* v = findExtern(m->externs, name)) {
             v->value = defaultValue;
             return;
@@ -159,11 +161,13 @@ void ScriptHost::setExtern(const std::string& name, const std::string& value, co
             v->value = value;
             v->valueSet = true;
             m->externsDirty = true;
+            ++m->externRevision;
         } else {
             // Also new to the script: without the dirty mark the next read-back would overwrite the
             // setting with the script's old value before it was ever written in.
             m->externs.push_back(floatRecord(name, value));
             m->externsDirty = true;
+            ++m->externRevision;
         }
         return;
     }

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct ScriptModule {
     std::array<asIScriptFunction*, 9> entryPoints{};  // null when the scriplet lacks the function
     std::vector<ExternVariable> externs;
     bool externsDirty = true;  // extern text must be written into the script before the next call
+    // Goes up whenever an extern's text or the list changes, so readers can keep what they derived from
+    // the values (the timeline's scene transforms) until then.
+    uint64_t externRevision = 0;
     // Type ids of the engine's transferable extern types, looked up once at compilation.
     int vector3TypeId = 0, colorTypeId = 0, stringTypeId = 0;
 
@@ -103,7 +107,9 @@ public:
 
     // ---- state ----
 
-    std::map<std::string, std::unique_ptr<ScriptModule>> modules;
+    std::unordered_map<std::string, std::unique_ptr<ScriptModule>> modules;
+    // Goes up whenever a module is stored, so callers may keep module pointers until then.
+    uint64_t moduleGeneration = 0;
     std::map<std::string, std::vector<ExternVariable>> pendingExterns;
     float time = 0.0f;  // absolute demo time in seconds, written by the frame loop
     bool paused = false;

@@ -1,0 +1,29 @@
+#include "app/timeline_playback.h"
+
+#include "app/loader_screen.h"
+#include "demo/demo.h"
+#include "demo/utility_library.h"
+#include "script/script_host.h"
+
+TimelinePlayback::TimelinePlayback() {
+    static bool apiInstalled = false;
+    if (!apiInstalled) demo::installScriptApi();
+    apiInstalled = true;
+    host_ = std::make_unique<ScriptHost>();
+    demo_ = std::make_unique<demo::Demo>(host_.get());
+    demo::setScriptDemo(demo_.get());
+}
+
+TimelinePlayback::~TimelinePlayback() { demo::setScriptDemo(nullptr); }
+
+bool TimelinePlayback::loadDescription(const std::string& name) { return demo_->load(name); }
+
+void TimelinePlayback::prepare() {
+    demo_->showLoadingProgress = drawLoaderScreen;
+    demo_->startScenes();
+    drawLoaderScreen(1.0f);
+}
+
+void TimelinePlayback::setTime(float seconds) { host_->time = seconds; }
+
+void TimelinePlayback::renderFrame() { demo_->renderFrame(); }
