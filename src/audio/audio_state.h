@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 namespace sound {
@@ -41,6 +42,11 @@ struct AudioState {
     std::array<float, kSpectrumBins> spectrumAverage{};
     std::array<float, kSpectrumBins> spectrumRaw{};
     uint32_t spectrumStamp = 0;  // clock of the last spectrum refresh; 0 = never
+
+    // The 4-byte cells the music and sample resources point at. Their handles never free them (the
+    // sound library objects outlive the handles), so they live here, for the whole process, at fixed
+    // addresses.
+    std::deque<uint32_t> resourceCells;
 
     // The sound library. The mixer lives for the whole process, so samples the data store keeps
     // cached stay playable after the music stops and the output is closed and opened again.

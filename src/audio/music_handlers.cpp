@@ -10,7 +10,10 @@ namespace {
 
 constexpr const char* kLoadError = "BASS load error";
 
-void* newCell(uint32_t handle) { return new uint32_t(handle); }
+void* newCell(uint32_t handle) {
+    audioState.resourceCells.push_back(handle);
+    return &audioState.resourceCells.back();
+}
 
 }  // namespace
 
