@@ -1,6 +1,7 @@
 #pragma once
-// Pictures decoded from file bytes: JPEG, PNG, BMP and TGA (and the other formats stb_image reads), always
-// as 8-bit RGBA rows from the top row down. The splash picture and image textures are decoded here.
+// Pictures decoded from file bytes: JPEG (libjpeg-turbo), PNG, BMP and TGA (and the other formats
+// stb_image reads), always as 8-bit RGBA rows from the top row down. The splash picture and image
+// textures are decoded here.
 
 #include <cstddef>
 #include <cstdint>
