@@ -22,7 +22,8 @@ test::Bytes busyModule() {
     std::vector<test::ModNote> notes;
     const int periods[] = {856, 678, 570, 428, 339, 285, 214};
     for (int row = 0; row < 64; ++row)
-        for (int ch = 0; ch < 4; ++ch) notes.push_back({row, ch, 1 + (row + ch) % 4, periods[(row * 3 + ch) % 7], 48});
+        for (int ch = 0; ch < 4; ++ch)
+            notes.push_back({row, ch, 1 + (row + ch) % 4, periods[(row * 3 + ch) % 7], 48});
     return test::tinyMod(notes, 4);
 }
 
@@ -67,12 +68,19 @@ void run(benchmark::State& state, bool withModule, int voiceCount) {
         benchmark::DoNotOptimize(out.data());
         frames += int64_t(kBlockFrames);
     }
-    state.counters["realtime_x"] = benchmark::Counter(double(frames) / kOutputRate, benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter(double(frames) / kOutputRate, benchmark::Counter::kIsRate);
 }
 
-void BM_ModuleAnd32Voices(benchmark::State& state) { run(state, true, 32); }
-void BM_ModuleOnly(benchmark::State& state) { run(state, true, 0); }
-void BM_32VoicesOnly(benchmark::State& state) { run(state, false, 32); }
+void BM_ModuleAnd32Voices(benchmark::State& state) {
+    run(state, true, 32);
+}
+void BM_ModuleOnly(benchmark::State& state) {
+    run(state, true, 0);
+}
+void BM_32VoicesOnly(benchmark::State& state) {
+    run(state, false, 32);
+}
 
 BENCHMARK(BM_ModuleAnd32Voices);
 BENCHMARK(BM_ModuleOnly);

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sound::Handle stream = mixer.createStream(data, size, error)) exercise(mixer, stream, seek);
     for (bool loop : {false, true}) {
         if (sound::Handle module = mixer.loadModule(data, size, sound::ModuleOptions{true, loop}, error)) {
-            mixer.setInstrumentSync(module, 1, sound::Mixer::kAnyNote, [](auto, auto, auto, void*) {}, nullptr);
+            mixer.setInstrumentSync(
+                module, 1, sound::Mixer::kAnyNote, [](auto, auto, auto, void*) {}, nullptr);
             exercise(mixer, module, seek);
         }
     }

@@ -19,7 +19,7 @@ class CaptureOutput;
 // the render thread reads them, without a lock: each field is a 32-bit atomic on its own, so a reader
 // may see a new `hitTime` with the previous note and volume, which is accepted.
 struct InstrumentSync {
-    std::atomic<uint32_t> hitTime{0};   // os::timeGetTime() of the last strike; 0 = not yet
+    std::atomic<uint32_t> hitTime{0};    // os::timeGetTime() of the last strike; 0 = not yet
     std::atomic<int32_t> instrument{0};  // 1 = first instrument
     std::atomic<int32_t> note{0};        // of the last strike, 0 = C-0
     std::atomic<int32_t> volume{0};      // of the last strike, 0..64

@@ -160,8 +160,12 @@ void seekMusic(float seconds) {
     mixer().setPosition(audioState.musicHandle, sound::secondsToBytes(seconds));
 }
 
-void musicSetFlagNoSeek(bool) { audioState.noSeekFlag = true; }
-void musicSetFlagLoop(bool) { audioState.loopFlag = true; }
+void musicSetFlagNoSeek(bool) {
+    audioState.noSeekFlag = true;
+}
+void musicSetFlagLoop(bool) {
+    audioState.loopFlag = true;
+}
 
 // -- Instrument watches ----------------------------------------------------------------------------------
 
@@ -253,14 +257,17 @@ void registerMusicFunctions(script::Registrar& r) {
     r.function("void musicSetFlagNoSeek(bool)", asFUNCTION(musicSetFlagNoSeek));
     r.function("void musicSetFlagLoop(bool)", asFUNCTION(musicSetFlagLoop));
     r.function("void musicSyncChannel(int)", asFUNCTION(musicSyncChannel));
-    r.function("int musicChannelGetinfo(int &in,float &out,float &out,float &out)", asFUNCTION(musicChannelGetinfo));
+    r.function("int musicChannelGetinfo(int &in,float &out,float &out,float &out)",
+               asFUNCTION(musicChannelGetinfo));
     r.function("float musicGetSpectrumInfo(int &in,int &in)", asFUNCTION(musicGetSpectrumInfo));
     r.function("int playSound(string &in)", asFUNCTION(playSound));
     r.function("void stopSound(int,float)", asFUNCTION(stopSound));
     r.function("void modulateSound(int,float)", asFUNCTION(modulateSound));
 }
 
-void installScriptApi() { script::installRegistration("music", &registerMusicFunctions); }
+void installScriptApi() {
+    script::installRegistration("music", &registerMusicFunctions);
+}
 
 void resetAudio() {
     stopMusic();

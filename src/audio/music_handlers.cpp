@@ -17,9 +17,12 @@ void* newCell(uint32_t handle) {
 
 }  // namespace
 
-uint32_t cellHandle(void* resource) { return resource ? *static_cast<uint32_t*>(resource) : 0; }
+uint32_t cellHandle(void* resource) {
+    return resource ? *static_cast<uint32_t*>(resource) : 0;
+}
 
-bool ZorDataHandler_BassMusic::loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) {
+bool ZorDataHandler_BassMusic::loadFromBytes(const char* bytes, int32_t size, void** resource,
+                                             std::string& error) {
     if (!bytes || size <= 0) {
         error += std::string(kLoadError) + " (empty file)";
         return false;
@@ -40,7 +43,8 @@ bool ZorDataHandler_BassMusic::loadFromBytes(const char* bytes, int32_t size, vo
     if (!handle) {
         // The bytes are of no use without a music to play them.
         audioState.musicMemory.reset();
-        error += std::string(kLoadError) + " (not a stream: " + asStream + "; not a module: " + asModule + ")";
+        error +=
+            std::string(kLoadError) + " (not a stream: " + asStream + "; not a module: " + asModule + ")";
         return false;
     }
     audioState.musicHandle = handle;

@@ -45,7 +45,8 @@ protected:
         writeFile("beep.wav", sound::test::sineWav(441.0, 1.0, 44100, 1, 0.5));
         // Row 0: instrument 1 at C-5; row 4: instrument 2 at C-6, volume 32; row 8: instrument 1 at C-4,
         // volume 10. The pattern breaks after row 20: one pass lasts 2.52 s.
-        writeFile("song.mod", sound::test::tinyMod({{0, 0, 1, 428, -1}, {4, 1, 2, 214, 32}, {8, 2, 1, 856, 10}}, 2, 20));
+        writeFile("song.mod",
+                  sound::test::tinyMod({{0, 0, 1, 428, -1}, {4, 1, 2, 214, 32}, {8, 2, 1, 856, 10}}, 2, 20));
         writeFile("garbage.bin", sound::test::Bytes(3000, 0x21));
         engine.database = &store_;
         engine.setTimeRequested = false;
@@ -67,7 +68,9 @@ protected:
             capture_.advanceTo((clock_.milliseconds() - kClockStart) / 1000.0);
         }
     }
-    double now() const { return (const_cast<os::FixedStepClock&>(clock_).milliseconds() - kClockStart) / 1000.0; }
+    double now() const {
+        return (const_cast<os::FixedStepClock&>(clock_).milliseconds() - kClockStart) / 1000.0;
+    }
     int64_t musicPosition() { return audio::mixer().position(audioState.musicHandle); }
 
     ZorDatabaseFilesystem store_;
@@ -127,7 +130,7 @@ TEST_F(Music, StopMusicClosesTheOutputAndSamplesComeBackWithIt) {
     EXPECT_EQ(audioState.musicHandle, 0u);
     EXPECT_FALSE(audioState.audioInitialised);
     EXPECT_FALSE(audio::mixer().isPlaying(uint32_t(channel)));  // stopped with the output
-    audio::stopMusic();                                           // nothing to stop: nothing happens
+    audio::stopMusic();                                         // nothing to stop: nothing happens
     // The sample stays cached in the store and plays again once the output reopens.
     const size_t cached = store_.cacheSize();
     int again = audio::playSound("beep.wav");
@@ -220,8 +223,14 @@ TEST_F(Music, SpectrumBandsSumTheirBinsAndRefreshEvery50Ms) {
     struct Case {
         int band, bands;
         float expected;
-    } cases[] = {{0, 4, sumOf(1, 256)}, {1, 4, sumOf(257, 512)}, {3, 4, sumOf(769, 1023)},  // 1024 adds nothing
-                 {0, 1, sumOf(1, 1023)}, {4, 4, 0.0f}, {-1, 4, 0.0f}, {0, 0, 0.0f}, {0, -3, 0.0f}};
+    } cases[] = {{0, 4, sumOf(1, 256)},
+                 {1, 4, sumOf(257, 512)},
+                 {3, 4, sumOf(769, 1023)},  // 1024 adds nothing
+                 {0, 1, sumOf(1, 1023)},
+                 {4, 4, 0.0f},
+                 {-1, 4, 0.0f},
+                 {0, 0, 0.0f},
+                 {0, -3, 0.0f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(audio::musicGetSpectrumInfo(c.band, c.bands), c.expected) << c.band << "/" << c.bands;
     // Within 50 ms nothing changes; after it the averages move halfway to the music's spectrum.
@@ -292,10 +301,10 @@ TEST_F(Music, CapturedMusicKeepsInStepWithTheFrames) {
     audio::startMusic("clicks.wav");
     std::vector<int64_t> expected;
     for (int k = 0; k < 12; ++k) expected.push_back(int64_t(k) * 22050);  // up to 5.5 s
-    frames(180);  // 6.0 s
+    frames(180);                                                          // 6.0 s
     audio::seekMusic(6.5f);  // the demo jumped: the music follows
     for (int k = 13; k <= 20; ++k) expected.push_back(int64_t(k) * 22050 - 22050);  // 6.5 s plays at 6.0 s
-    frames(120);  // to 10 s
+    frames(120);                                                                    // to 10 s
     std::vector<int64_t> clicks;
     for (size_t i = 0; i < capture_.pcm().size() / 2; ++i)
         if (std::abs(capture_.pcm()[2 * i]) > 16000) clicks.push_back(int64_t(i));

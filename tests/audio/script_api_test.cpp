@@ -41,8 +41,8 @@ TEST_F(MusicScriptApi, EveryDeclarationIsRegistered) {
          {"void startMusic(string &in)", "void stopMusic()", "void seekMusic(float)",
           "void musicSetFlagNoSeek(bool)", "void musicSetFlagLoop(bool)", "void musicSyncChannel(int)",
           "int musicChannelGetinfo(int &in,float &out,float &out,float &out)",
-          "float musicGetSpectrumInfo(int &in,int &in)", "int playSound(string &in)", "void stopSound(int,float)",
-          "void modulateSound(int,float)"})
+          "float musicGetSpectrumInfo(int &in,int &in)", "int playSound(string &in)",
+          "void stopSound(int,float)", "void modulateSound(int,float)"})
         EXPECT_NE(engine_->GetGlobalFunctionByDecl(decl), nullptr) << decl;
 }
 

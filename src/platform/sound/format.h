@@ -19,7 +19,11 @@ int64_t secondsToBytes(double seconds);
 // Time of a byte position; a position inside a frame counts as that frame's start.
 double bytesToSeconds(int64_t bytes);
 
-inline int64_t bytesToFrames(int64_t bytes) { return bytes / kBytesPerFrame; }
-inline int64_t framesToBytes(int64_t frames) { return frames * kBytesPerFrame; }
+inline int64_t bytesToFrames(int64_t bytes) {
+    return bytes / kBytesPerFrame;
+}
+inline int64_t framesToBytes(int64_t frames) {
+    return frames * kBytesPerFrame;
+}
 
 }  // namespace sound

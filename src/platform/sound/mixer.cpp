@@ -24,7 +24,9 @@ constexpr uint32_t kSerialMask = 0x0FFFFFFF;
 constexpr float kMinFrequency = 100.0f;
 constexpr float kMaxFrequency = 384000.0f;
 
-int64_t msToFrames(uint32_t ms) { return static_cast<int64_t>(ms) * kOutputRate / 1000; }
+int64_t msToFrames(uint32_t ms) {
+    return static_cast<int64_t>(ms) * kOutputRate / 1000;
+}
 
 }  // namespace
 

@@ -94,4 +94,3 @@ void MusicChannel::copyHistory(std::array<float, kFftSize>& mono) const {
 }
 
 }  // namespace sound
-

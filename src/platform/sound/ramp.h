@@ -15,8 +15,10 @@ public:
     void slideTo(float target, int64_t frames) {
         target_ = target;
         remaining_ = frames > 0 ? frames : 0;
-        if (remaining_ == 0) value_ = target;
-        else step_ = (target - value_) / static_cast<float>(remaining_);
+        if (remaining_ == 0)
+            value_ = target;
+        else
+            step_ = (target - value_) / static_cast<float>(remaining_);
     }
 
     // Advances one frame and returns the value for it.

@@ -58,14 +58,17 @@ public:
         int err = mpg123_read(handle_, out, bytes, &done);
         // The decoder announces its format again after a seek; as long as it is the same one, that is
         // only a notice.
-        while (err == MPG123_NEW_FORMAT && done == 0 && sameFormat()) err = mpg123_read(handle_, out, bytes, &done);
+        while (err == MPG123_NEW_FORMAT && done == 0 && sameFormat())
+            err = mpg123_read(handle_, out, bytes, &done);
         // A different format mid-file (a concatenation of different files) ends the sound: its frames
         // would be misread with this reader's layout.
         if (err != MPG123_OK && err != MPG123_DONE && done == 0) return 0;
         return static_cast<int64_t>(done / (static_cast<size_t>(channels_) * sizeof(float)));
     }
 
-    bool seek(int64_t frame) override { return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == frame; }
+    bool seek(int64_t frame) override {
+        return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == frame;
+    }
 
 private:
     bool sameFormat() {

@@ -45,7 +45,8 @@ private:
         return self(user).cursor_.seek(offset, whence);
     }
     static sf_count_t readBytes(void* out, sf_count_t count, void* user) {
-        return count > 0 ? static_cast<sf_count_t>(self(user).cursor_.read(out, static_cast<size_t>(count))) : 0;
+        return count > 0 ? static_cast<sf_count_t>(self(user).cursor_.read(out, static_cast<size_t>(count)))
+                         : 0;
     }
     static sf_count_t writeBytes(const void*, sf_count_t, void*) { return 0; }
     static sf_count_t tell(void* user) { return self(user).cursor_.offset; }

@@ -41,7 +41,8 @@ public:
         while (done < frames) {
             float** pcm = nullptr;
             int section = 0;
-            long n = ov_read_float(&file_, &pcm, static_cast<int>(std::min<int64_t>(frames - done, 4096)), &section);
+            long n = ov_read_float(&file_, &pcm, static_cast<int>(std::min<int64_t>(frames - done, 4096)),
+                                   &section);
             if (n == OV_HOLE) continue;  // a gap in the data: carry on after it
             if (n <= 0) break;
             // A chained file may change its layout between links; this reader keeps the first one's.

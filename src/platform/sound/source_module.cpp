@@ -18,13 +18,15 @@ namespace {
 constexpr size_t kSliceFrames = 32;
 
 // libopenmpt's cell values.
-constexpr int kFirstNote = 1;      // C-0
-constexpr int kLastNote = 120;     // B-9
+constexpr int kFirstNote = 1;   // C-0
+constexpr int kLastNote = 120;  // B-9
 constexpr int kVolumeColumnSetVolume = 1;
 constexpr int kEffectSetVolume = 13;  // Cxx in MOD/XM, Mxx-like set-volume in the others
 constexpr int kFullVolume = 64;
 
-int64_t secondsToFrames(double seconds) { return static_cast<int64_t>(std::llround(seconds * kOutputRate)); }
+int64_t secondsToFrames(double seconds) {
+    return static_cast<int64_t>(std::llround(seconds * kOutputRate));
+}
 
 }  // namespace
 
@@ -85,9 +87,10 @@ void ModuleSource::reportRow(std::vector<Strike>& strikes) {
     int pattern = module_->get_current_pattern();
     int channels = module_->get_num_channels();
     for (int c = 0; c < channels; ++c) {
-        int note = module_->get_pattern_row_channel_command(pattern, lastRow_, c, openmpt::module::command_note);
-        int instrument =
-            module_->get_pattern_row_channel_command(pattern, lastRow_, c, openmpt::module::command_instrument);
+        int note =
+            module_->get_pattern_row_channel_command(pattern, lastRow_, c, openmpt::module::command_note);
+        int instrument = module_->get_pattern_row_channel_command(pattern, lastRow_, c,
+                                                                  openmpt::module::command_instrument);
         // An instrument number without a note only resets the volume, and note-off / note-cut values lie
         // above the note range: neither strikes anything.
         if (instrument == 0 || note < kFirstNote || note > kLastNote) continue;
@@ -100,8 +103,10 @@ void ModuleSource::reportRow(std::vector<Strike>& strikes) {
 int ModuleSource::rowVolume(int pattern, int row, int channel) const {
     using M = openmpt::module;
     const M& m = *module_;
-    if (m.get_pattern_row_channel_command(pattern, row, channel, M::command_volumeffect) == kVolumeColumnSetVolume)
-        return std::min<int>(kFullVolume, m.get_pattern_row_channel_command(pattern, row, channel, M::command_volume));
+    if (m.get_pattern_row_channel_command(pattern, row, channel, M::command_volumeffect) ==
+        kVolumeColumnSetVolume)
+        return std::min<int>(kFullVolume,
+                             m.get_pattern_row_channel_command(pattern, row, channel, M::command_volume));
     if (m.get_pattern_row_channel_command(pattern, row, channel, M::command_effect) == kEffectSetVolume)
         return std::min<int>(kFullVolume,
                              m.get_pattern_row_channel_command(pattern, row, channel, M::command_parameter));

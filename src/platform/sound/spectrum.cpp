@@ -16,7 +16,9 @@ SpectrumAnalyser::SpectrumAnalyser() : fft_(kiss_fftr_alloc(kFftSize, 0, nullptr
     scale_ = 2.0f / sum;
 }
 
-SpectrumAnalyser::~SpectrumAnalyser() { kiss_fftr_free(fft_); }
+SpectrumAnalyser::~SpectrumAnalyser() {
+    kiss_fftr_free(fft_);
+}
 
 void SpectrumAnalyser::analyse(const float* mono, SpectrumBins& out) {
     std::array<float, kFftSize> windowed;

@@ -17,7 +17,9 @@ struct Sink {
     int64_t offset = 0;
 };
 
-sf_count_t sinkLength(void* user) { return static_cast<sf_count_t>(static_cast<Sink*>(user)->bytes.size()); }
+sf_count_t sinkLength(void* user) {
+    return static_cast<sf_count_t>(static_cast<Sink*>(user)->bytes.size());
+}
 sf_count_t sinkSeek(sf_count_t offset, int whence, void* user) {
     auto* sink = static_cast<Sink*>(user);
     int64_t base = whence == SEEK_CUR ? sink->offset : whence == SEEK_END ? int64_t(sink->bytes.size()) : 0;
@@ -38,7 +40,9 @@ sf_count_t sinkWrite(const void* in, sf_count_t count, void* user) {
     sink->offset += count;
     return count;
 }
-sf_count_t sinkTell(void* user) { return static_cast<Sink*>(user)->offset; }
+sf_count_t sinkTell(void* user) {
+    return static_cast<Sink*>(user)->offset;
+}
 
 void put16be(Bytes& out, size_t at, int value) {
     out[at] = static_cast<unsigned char>((value >> 8) & 0xFF);

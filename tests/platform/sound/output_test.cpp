@@ -111,11 +111,14 @@ TEST(Capture, RunsStrikeCallbacksOnTheCallingThread) {
     } seen;
     CaptureOutput capture;
     seen.capture = &capture;
-    mixer.setInstrumentSync(music, 1, Mixer::kAnyNote, [](Handle, Handle, uint32_t, void* user) {
-        auto* s = static_cast<Seen*>(user);
-        s->thread = std::this_thread::get_id();
-        s->framesAtCall = s->capture->frames();
-    }, &seen);
+    mixer.setInstrumentSync(
+        music, 1, Mixer::kAnyNote,
+        [](Handle, Handle, uint32_t, void* user) {
+            auto* s = static_cast<Seen*>(user);
+            s->thread = std::this_thread::get_id();
+            s->framesAtCall = s->capture->frames();
+        },
+        &seen);
     capture.open(mixer, error);
     mixer.play(music, false);
     capture.advanceTo(1.0);  // row 10 begins at 1.2 s

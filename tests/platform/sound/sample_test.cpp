@@ -131,7 +131,7 @@ TEST_F(SampleFixture, RefusesBadArguments) {
     const float nan = std::nanf("");
     EXPECT_FALSE(mixer.slideAttributes(c, Attributes{nan, {}, {}}, 0));
     EXPECT_FALSE(mixer.slideAttributes(sample, Attributes{{}, 0.5f, {}}, 0));  // a sample is no channel
-    EXPECT_EQ(mixer.sampleChannel(c, false), 0u);                               // nor a channel a sample
+    EXPECT_EQ(mixer.sampleChannel(c, false), 0u);                              // nor a channel a sample
     std::string error;
     test::Bytes wav = test::sineWav(441.0, 0.1);
     EXPECT_EQ(mixer.loadSample(wav.data(), wav.size(), 33, error), 0u);

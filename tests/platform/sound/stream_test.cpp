@@ -51,7 +51,8 @@ TEST_P(StreamFormat, PlaysFromSeekPositionInPhase) {
     std::vector<float> frames(size_t(seconds * c.rate) * size_t(c.channels));
     for (size_t i = 0; i < frames.size() / size_t(c.channels); ++i)
         for (int ch = 0; ch < c.channels; ++ch)
-            frames[i * size_t(c.channels) + size_t(ch)] = float(0.5 * std::sin(2.0 * M_PI * 441.0 * double(i) / c.rate));
+            frames[i * size_t(c.channels) + size_t(ch)] =
+                float(0.5 * std::sin(2.0 * M_PI * 441.0 * double(i) / c.rate));
     Bytes file = test::encode(frames, c.rate, c.channels, c.format);
 
     Mixer mixer;
@@ -190,9 +191,9 @@ TEST(Stream, CallsFromAnotherThreadWhileMixing) {
     for (int round = 0; round < 50; ++round) {
         Handle stream = mixer.createStream(file.data(), file.size(), error);
         Handle module = mixer.loadModule(mod.data(), mod.size(), ModuleOptions{true, true}, error);
-        mixer.setInstrumentSync(module, 1, Mixer::kAnyNote,
-                                [](Handle, Handle, uint32_t, void* n) { ++*static_cast<std::atomic<int>*>(n); },
-                                &strikes);
+        mixer.setInstrumentSync(
+            module, 1, Mixer::kAnyNote,
+            [](Handle, Handle, uint32_t, void* n) { ++*static_cast<std::atomic<int>*>(n); }, &strikes);
         mixer.play(stream, false);
         mixer.play(module, false);
         SpectrumBins bins;
