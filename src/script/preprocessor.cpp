@@ -31,7 +31,7 @@ std::string trimmed(const std::string& s) {
 class LineRewriter {
 public:
     LineRewriter(const std::string& module, const PreprocessOptions& options, PreprocessResult& out)
-        : module_(module), literal_(scriptLiteral(module)), options_(options), out_(out) {}
+        : literal_(scriptLiteral(module)), options_(options), out_(out) {}
 
     bool process(std::string line, int number, std::string& error) {
         rewriteAssertion(line, number);
@@ -174,7 +174,6 @@ private:
         out_.text += line;
     }
 
-    const std::string& module_;
     const std::string literal_;
     const PreprocessOptions& options_;
     PreprocessResult& out_;
