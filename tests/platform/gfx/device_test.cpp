@@ -371,3 +371,37 @@ TEST_F(DeviceTest, SceneBracketsMustPair) {
 
 }  // namespace
 }  // namespace gfx::testing
+
+namespace gfx::testing {
+namespace {
+
+// Transformed vertices go through world, view and projection as row vectors (p * W * V * P) into
+// Direct3D's clip space, where +y is the top of the screen.
+TEST_F(DeviceTest, TransformedVerticesUseRowVectorsAndDirect3DClipSpace) {
+    struct Vertex {
+        float x, y, z;
+        D3DCOLOR diffuse;
+    };
+    // The lower-left quarter of clip space...
+    const Vertex quad[4] = {{-1, -1, 0.5f, 0xffffffffu}, {0, -1, 0.5f, 0xffffffffu}, {-1, 0, 0.5f, 0xffffffffu},
+                            {0, 0, 0.5f, 0xffffffffu}};
+    // ...moved one unit right by the world matrix's translation row: the lower-right quarter of the screen.
+    D3DMATRIX world{};
+    world._11 = world._22 = world._33 = world._44 = 1.0f;
+    world._41 = 1.0f;
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    const auto image = pixels();
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const bool inside = x >= int(kWidth) / 2 && y >= int(kHeight) / 2;
+            ASSERT_EQ(at(image, x, y), inside ? 0xffffffffu : kBlack) << x << "," << y;
+        }
+}
+
+}  // namespace
+}  // namespace gfx::testing
