@@ -32,7 +32,7 @@ void writeFile(const fs::path& path, const sound::test::Bytes& bytes) {
 
 // A directory of generated music and samples as the current directory, a filesystem store on it, a
 // 30 fps fixed-step clock and a capture output.
-class Music : public ::testing::Test {
+class AudioMusic : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("dp_audio_test_" + std::to_string(::getpid()));
@@ -79,7 +79,7 @@ protected:
     fs::path dir_, previous_;
 };
 
-TEST_F(Music, StartMusicPlaysFromTheCallAndRebasesTheClock) {
+TEST_F(AudioMusic, StartMusicPlaysFromTheCallAndRebasesTheClock) {
     engine.setTimeValue = 12.5f;  // the frame's demo time, as the timeline stores it
     audio::startMusic("sine1000.wav");
     EXPECT_TRUE(engine.setTimeRequested);
@@ -91,7 +91,7 @@ TEST_F(Music, StartMusicPlaysFromTheCallAndRebasesTheClock) {
     EXPECT_EQ(musicPosition(), sound::secondsToBytes(now()));
 }
 
-TEST_F(Music, SeekFollowsTheDemoTimeUnlessNoSeekIsSet) {
+TEST_F(AudioMusic, SeekFollowsTheDemoTimeUnlessNoSeekIsSet) {
     audio::startMusic("sine1000.wav");
     audio::seekMusic(2.0f);
     EXPECT_EQ(musicPosition(), sound::secondsToBytes(2.0));
@@ -101,7 +101,7 @@ TEST_F(Music, SeekFollowsTheDemoTimeUnlessNoSeekIsSet) {
     EXPECT_EQ(musicPosition(), sound::secondsToBytes(2.0));
 }
 
-TEST_F(Music, StartMusicTwiceReplacesTheMusicAndItsWatches) {
+TEST_F(AudioMusic, StartMusicTwiceReplacesTheMusicAndItsWatches) {
     audio::startMusic("song.mod");
     const uint32_t first = audioState.musicHandle;
     audio::musicSyncChannel(1);
@@ -122,7 +122,7 @@ TEST_F(Music, StartMusicTwiceReplacesTheMusicAndItsWatches) {
     EXPECT_GT(musicPosition(), 0);
 }
 
-TEST_F(Music, StopMusicClosesTheOutputAndSamplesComeBackWithIt) {
+TEST_F(AudioMusic, StopMusicClosesTheOutputAndSamplesComeBackWithIt) {
     int channel = audio::playSound("beep.wav");
     ASSERT_NE(channel, 0);
     audio::startMusic("short.wav");
@@ -140,7 +140,7 @@ TEST_F(Music, StopMusicClosesTheOutputAndSamplesComeBackWithIt) {
     EXPECT_TRUE(audio::mixer().isPlaying(uint32_t(again)));
 }
 
-TEST_F(Music, LoopFlagLoopsModulesButNeverStreams) {
+TEST_F(AudioMusic, LoopFlagLoopsModulesButNeverStreams) {
     audio::musicSetFlagLoop(false);  // the argument is not looked at
     ASSERT_TRUE(audioState.loopFlag);
     audio::startMusic("song.mod");
@@ -154,13 +154,13 @@ TEST_F(Music, LoopFlagLoopsModulesButNeverStreams) {
     EXPECT_EQ(musicPosition(), sound::secondsToBytes(1.0));
 }
 
-TEST_F(Music, WithoutTheLoopFlagAModuleEnds) {
+TEST_F(AudioMusic, WithoutTheLoopFlagAModuleEnds) {
     audio::startMusic("song.mod");
     frames(90);
     EXPECT_FALSE(audio::mixer().isPlaying(audioState.musicHandle));
 }
 
-TEST_F(Music, InstrumentWatchReportsAgeNoteAndVolume) {
+TEST_F(AudioMusic, InstrumentWatchReportsAgeNoteAndVolume) {
     audio::startMusic("song.mod");
     audio::musicSyncChannel(1);
     audio::musicSyncChannel(1);  // the same instrument again: still one watch
@@ -186,7 +186,7 @@ TEST_F(Music, InstrumentWatchReportsAgeNoteAndVolume) {
     EXPECT_LE(age, 0.04f + 1.0f / 30.0f);
 }
 
-TEST_F(Music, WatchesNeedMusicAndAreRefusedPastTheTable) {
+TEST_F(AudioMusic, WatchesNeedMusicAndAreRefusedPastTheTable) {
     audio::musicSyncChannel(1);
     EXPECT_EQ(audioState.syncCount, 0);
     audio::startMusic("song.mod");
@@ -199,7 +199,7 @@ TEST_F(Music, WatchesNeedMusicAndAreRefusedPastTheTable) {
     EXPECT_NE(said.find("129"), std::string::npos) << said;
 }
 
-TEST_F(Music, SpectrumBandOfTheToneIsTheLoudest) {
+TEST_F(AudioMusic, SpectrumBandOfTheToneIsTheLoudest) {
     audio::startMusic("sine1000.wav");  // bin 46 of 1024
     frames(15);
     float loudest = -1.0f;
@@ -212,7 +212,7 @@ TEST_F(Music, SpectrumBandOfTheToneIsTheLoudest) {
     EXPECT_GT(loudest, 0.3f);
 }
 
-TEST_F(Music, SpectrumBandsSumTheirBinsAndRefreshEvery50Ms) {
+TEST_F(AudioMusic, SpectrumBandsSumTheirBinsAndRefreshEvery50Ms) {
     audio::startMusic("sine1000.wav");
     frames(15);
     audio::musicGetSpectrumInfo(0, 4);
@@ -244,7 +244,7 @@ TEST_F(Music, SpectrumBandsSumTheirBinsAndRefreshEvery50Ms) {
     EXPECT_NEAR(audioState.spectrumAverage[46], (46.0f + audioState.spectrumRaw[46]) * 0.5f, 1e-3);
 }
 
-TEST_F(Music, PlaySoundSharesTheCachedSampleOnFreshChannels) {
+TEST_F(AudioMusic, PlaySoundSharesTheCachedSampleOnFreshChannels) {
     int a = audio::playSound("beep.wav");
     const size_t cached = store_.cacheSize();
     int b = audio::playSound("beep.wav");
@@ -259,7 +259,7 @@ TEST_F(Music, PlaySoundSharesTheCachedSampleOnFreshChannels) {
     EXPECT_EQ(audio::playSound("garbage.bin"), 0);
 }
 
-TEST_F(Music, StopSoundFadesAndModulateSoundSetsTheFrequency) {
+TEST_F(AudioMusic, StopSoundFadesAndModulateSoundSetsTheFrequency) {
     int c = audio::playSound("beep.wav");
     ASSERT_NE(c, 0);
     sound::Attributes a;
@@ -285,9 +285,9 @@ TEST_F(Music, StopSoundFadesAndModulateSoundSetsTheFrequency) {
     EXPECT_EQ(*a.volume, 0.0f);  // at once
 }
 
-using MusicDeathTest = Music;
+using AudioMusicDeathTest = AudioMusic;
 
-TEST_F(MusicDeathTest, MusicThatDoesNotLoadEndsTheDemo) {
+TEST_F(AudioMusicDeathTest, MusicThatDoesNotLoadEndsTheDemo) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(audio::startMusic("missing.ogg"), testing::ExitedWithCode(255),
                 "Error loading music \\(missing.ogg\\) - Abort");
@@ -297,7 +297,7 @@ TEST_F(MusicDeathTest, MusicThatDoesNotLoadEndsTheDemo) {
 
 // Ten seconds of a click every half second, played from demo time 0 and captured frame by frame; the
 // user seeks ahead by 0.5 s at 6 s. Every click must land exactly where its music time puts it.
-TEST_F(Music, CapturedMusicKeepsInStepWithTheFrames) {
+TEST_F(AudioMusic, CapturedMusicKeepsInStepWithTheFrames) {
     audio::startMusic("clicks.wav");
     std::vector<int64_t> expected;
     for (int k = 0; k < 12; ++k) expected.push_back(int64_t(k) * 22050);  // up to 5.5 s

@@ -11,7 +11,7 @@
 
 namespace {
 
-class MusicScriptApi : public ::testing::Test {
+class AudioScriptApi : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { audio::installScriptApi(); }
     void TearDown() override {
@@ -35,7 +35,7 @@ protected:
     asIScriptEngine* engine_ = nullptr;
 };
 
-TEST_F(MusicScriptApi, EveryDeclarationIsRegistered) {
+TEST_F(AudioScriptApi, EveryDeclarationIsRegistered) {
     run("void main() {}");
     for (const char* decl :
          {"void startMusic(string &in)", "void stopMusic()", "void seekMusic(float)",
@@ -46,7 +46,7 @@ TEST_F(MusicScriptApi, EveryDeclarationIsRegistered) {
         EXPECT_NE(engine_->GetGlobalFunctionByDecl(decl), nullptr) << decl;
 }
 
-TEST_F(MusicScriptApi, ScripletsCallThemWithTheirArguments) {
+TEST_F(AudioScriptApi, ScripletsCallThemWithTheirArguments) {
     const char* source = R"(
         float band = -1;
         int got = -1;

@@ -69,14 +69,14 @@ void expectAtRow(const Heard& h, int row) {
     EXPECT_GT(h.blockStart + int64_t(kBlock), at) << "row " << row;
 }
 
-TEST(Module, LoadsWithItsLengthAndIsNotAStream) {
+TEST(SoundModule, LoadsWithItsLengthAndIsNotAStream) {
     Player p(kSong);
     EXPECT_EQ(p.mixer.length(p.music), framesToBytes(64 * kRowFrames));
     std::string error;
     EXPECT_EQ(p.mixer.createStream(p.file.data(), p.file.size(), error), 0u);
 }
 
-TEST(Module, ReportsStrikesOfTheWatchedInstrumentWithNoteVolumeAndTime) {
+TEST(SoundModule, ReportsStrikesOfTheWatchedInstrumentWithNoteVolumeAndTime) {
     Player p(kSong);
     ASSERT_NE(p.watch(1), 0u);
     p.mixer.play(p.music, false);
@@ -91,7 +91,7 @@ TEST(Module, ReportsStrikesOfTheWatchedInstrumentWithNoteVolumeAndTime) {
     expectAtRow(p.heard[1], 8);
 }
 
-TEST(Module, NoteFilterAndRemovedSync) {
+TEST(SoundModule, NoteFilterAndRemovedSync) {
     Player p(kSong);
     ASSERT_NE(p.watch(2, 72), 0u);
     Handle any = p.watch(2);
@@ -105,7 +105,7 @@ TEST(Module, NoteFilterAndRemovedSync) {
     expectAtRow(p.heard[0], 4);
 }
 
-TEST(Module, WithoutLoopingItEnds) {
+TEST(SoundModule, WithoutLoopingItEnds) {
     Player p(kSong, ModuleOptions{true, false}, 20);  // the pattern breaks after row 20: 2.52 s
     p.watch(1);
     p.mixer.play(p.music, false);
@@ -117,7 +117,7 @@ TEST(Module, WithoutLoopingItEnds) {
     EXPECT_EQ(tail, 0.0f);
 }
 
-TEST(Module, LoopingStartsAgainAndWrapsItsPosition) {
+TEST(SoundModule, LoopingStartsAgainAndWrapsItsPosition) {
     Player p(kSong, ModuleOptions{true, true}, 20);  // 21 rows, 2.52 s per pass
     p.watch(1);
     p.mixer.play(p.music, false);
@@ -133,7 +133,7 @@ TEST(Module, LoopingStartsAgainAndWrapsItsPosition) {
     EXPECT_EQ(p.mixer.position(p.music), framesToBytes(1000));
 }
 
-TEST(Module, PositionsExactlyAndReportsOnlyRowsThatBeginAfterwards) {
+TEST(SoundModule, PositionsExactlyAndReportsOnlyRowsThatBeginAfterwards) {
     struct Case {
         double seconds;
         size_t strikes;  // of instrument 1 in the next 1.2 s: row 8 begins at 0.96 s
@@ -149,7 +149,7 @@ TEST(Module, PositionsExactlyAndReportsOnlyRowsThatBeginAfterwards) {
     }
 }
 
-TEST(Module, SoundsAfterASeekAsItWouldHaveThere) {
+TEST(SoundModule, SoundsAfterASeekAsItWouldHaveThere) {
     Player straight(kSong);
     straight.mixer.play(straight.music, false);
     std::vector<float> reference = straight.play(1.5);
@@ -169,7 +169,7 @@ TEST(Module, SoundsAfterASeekAsItWouldHaveThere) {
     EXPECT_LT(std::sqrt(diff / level), 0.05);
 }
 
-TEST(Module, RampingSoftensANoteStart) {
+TEST(SoundModule, RampingSoftensANoteStart) {
     auto firstStep = [](bool ramp) {
         Player p(kSong, ModuleOptions{ramp, false});
         p.mixer.play(p.music, false);
@@ -179,7 +179,7 @@ TEST(Module, RampingSoftensANoteStart) {
     EXPECT_LT(firstStep(true), 0.5f * firstStep(false));
 }
 
-TEST(Module, SyncsNeedAModule) {
+TEST(SoundModule, SyncsNeedAModule) {
     test::Bytes wav = test::sineWav(441.0, 0.5);
     Mixer mixer;
     std::string error;
@@ -189,7 +189,7 @@ TEST(Module, SyncsNeedAModule) {
     EXPECT_EQ(mixer.setInstrumentSync(0, 1, Mixer::kAnyNote, &Player::onStrike, nullptr), 0u);
 }
 
-TEST(Module, RefusesGarbageWithAReason) {
+TEST(SoundModule, RefusesGarbageWithAReason) {
     test::Bytes garbage(4000, 0x33);
     Mixer mixer;
     std::string error;

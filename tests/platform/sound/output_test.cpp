@@ -27,7 +27,7 @@ std::vector<int64_t> clicksIn(const std::vector<int16_t>& pcm) {
 
 // Ten seconds of a click every half second, captured by a 60 frames-per-second clock that counts
 // whole milliseconds (so its steps are 16 or 17 ms): every click must sit exactly at its time.
-TEST(Capture, FollowsTheFixedStepClockWithoutDrift) {
+TEST(SoundCapture, FollowsTheFixedStepClockWithoutDrift) {
     test::Bytes music = test::clickWav(0.5, 10.0);
     Mixer mixer;
     std::string error;
@@ -48,7 +48,7 @@ TEST(Capture, FollowsTheFixedStepClockWithoutDrift) {
     EXPECT_EQ(capture.frames(), 441000);
 }
 
-TEST(Capture, WritesWhatItCapturedAsAWav) {
+TEST(SoundCapture, WritesWhatItCapturedAsAWav) {
     test::Bytes music = test::clickWav(0.25, 1.0);
     Mixer mixer;
     std::string error;
@@ -76,7 +76,7 @@ TEST(Capture, WritesWhatItCapturedAsAWav) {
     EXPECT_NE(error.find("/nonexistent-dir/x.wav"), std::string::npos) << error;
 }
 
-TEST(Capture, RecordsSilenceWhileClosedAndKeepsItsClock) {
+TEST(SoundCapture, RecordsSilenceWhileClosedAndKeepsItsClock) {
     test::Bytes music = test::clickWav(0.25, 2.0);
     Mixer mixer;
     std::string error;
@@ -98,7 +98,7 @@ TEST(Capture, RecordsSilenceWhileClosedAndKeepsItsClock) {
     EXPECT_EQ(capture.frames(), 0);
 }
 
-TEST(Capture, RunsStrikeCallbacksOnTheCallingThread) {
+TEST(SoundCapture, RunsStrikeCallbacksOnTheCallingThread) {
     test::Bytes mod = test::tinyMod({{0, 0, 1}, {10, 0, 1}});
     Mixer mixer;
     std::string error;
@@ -138,7 +138,7 @@ bool advances(Mixer& mixer, Handle channel) {
     return false;
 }
 
-TEST(NullOutput, KeepsTimeWithoutADevice) {
+TEST(SoundNullOutput, KeepsTimeWithoutADevice) {
     test::Bytes music = test::sineWav(441.0, 10.0);
     Mixer mixer;
     std::string error;
@@ -155,7 +155,7 @@ TEST(NullOutput, KeepsTimeWithoutADevice) {
 
 // SDL's "dummy" driver consumes audio at the device's pace without hardware, so the device path runs
 // here as it would with a sound card.
-TEST(SdlOutput, PlaysThroughTheDeviceCallback) {
+TEST(SoundSdlOutput, PlaysThroughTheDeviceCallback) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     test::Bytes music = test::sineWav(441.0, 10.0);
     Mixer mixer;
@@ -169,7 +169,7 @@ TEST(SdlOutput, PlaysThroughTheDeviceCallback) {
     unsetenv("SDL_AUDIODRIVER");
 }
 
-TEST(SdlOutput, ReportsWhyNoDeviceOpened) {
+TEST(SoundSdlOutput, ReportsWhyNoDeviceOpened) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     Mixer mixer;
     SdlOutput output;

@@ -26,7 +26,7 @@ double measuredFrequency(const std::vector<float>& out) {
     return 44100.0 * double(ups.size() - 1) / double(ups.back() - ups.front());
 }
 
-struct SampleFixture : ::testing::Test {
+struct SoundSample : ::testing::Test {
     Mixer mixer;
     test::Bytes wav = test::sineWav(441.0, 1.0, 44100, 1, 0.5);  // mono: played on both sides
     Handle sample = 0;
@@ -50,7 +50,7 @@ struct SampleFixture : ::testing::Test {
     }
 };
 
-TEST_F(SampleFixture, PlaysItsSoundOnBothSidesAndFreesTheChannelAtTheEnd) {
+TEST_F(SoundSample, PlaysItsSoundOnBothSidesAndFreesTheChannelAtTheEnd) {
     Handle c = started();
     std::vector<float> out = render(44100 + 100);
     EXPECT_NEAR(peak(out, 0, 44100), 0.5f, 1e-3);
@@ -60,7 +60,7 @@ TEST_F(SampleFixture, PlaysItsSoundOnBothSidesAndFreesTheChannelAtTheEnd) {
     EXPECT_EQ(mixer.position(c), -1);  // the channel is gone
 }
 
-TEST_F(SampleFixture, AtMostItsVoiceCountPlayAtOnce) {
+TEST_F(SoundSample, AtMostItsVoiceCountPlayAtOnce) {
     std::vector<Handle> channels;
     for (int i = 0; i < 32; ++i) channels.push_back(mixer.sampleChannel(sample, true));
     for (Handle c : channels) ASSERT_NE(c, 0u);
@@ -76,7 +76,7 @@ TEST_F(SampleFixture, AtMostItsVoiceCountPlayAtOnce) {
     EXPECT_EQ(mixer.position(taken), 0);
 }
 
-TEST_F(SampleFixture, VolumeSlidesLinearlyAndAZeroTimeSlideIsImmediate) {
+TEST_F(SoundSample, VolumeSlidesLinearlyAndAZeroTimeSlideIsImmediate) {
     Handle c = started();
     ASSERT_TRUE(mixer.slideAttributes(c, Attributes{{}, 0.0f, {}}, 200));  // 8820 frames
     std::vector<float> out = render(9000);
@@ -90,7 +90,7 @@ TEST_F(SampleFixture, VolumeSlidesLinearlyAndAZeroTimeSlideIsImmediate) {
     EXPECT_EQ(peak(render(500), 0, 500), 0.0f);
 }
 
-TEST_F(SampleFixture, FrequencySetsThePlaybackRate) {
+TEST_F(SoundSample, FrequencySetsThePlaybackRate) {
     struct Case {
         float frequency;
         double expectedHz;
@@ -103,7 +103,7 @@ TEST_F(SampleFixture, FrequencySetsThePlaybackRate) {
     }
 }
 
-TEST_F(SampleFixture, FrequencySlideEndsAtItsTarget) {
+TEST_F(SoundSample, FrequencySlideEndsAtItsTarget) {
     Handle c = started();
     ASSERT_TRUE(mixer.slideAttributes(c, Attributes{22050.0f, {}, {}}, 100));
     Attributes a;
@@ -116,7 +116,7 @@ TEST_F(SampleFixture, FrequencySlideEndsAtItsTarget) {
     EXPECT_FLOAT_EQ(*a.volume, 1.0f);  // untouched
 }
 
-TEST_F(SampleFixture, PanMovesTheSoundToOneSide) {
+TEST_F(SoundSample, PanMovesTheSoundToOneSide) {
     Handle c = started();
     ASSERT_TRUE(mixer.slideAttributes(c, Attributes{{}, {}, -1.0f}, 0));
     std::vector<float> out = render(1000);
@@ -126,7 +126,7 @@ TEST_F(SampleFixture, PanMovesTheSoundToOneSide) {
     EXPECT_EQ(right, 0.0f);
 }
 
-TEST_F(SampleFixture, RefusesBadArguments) {
+TEST_F(SoundSample, RefusesBadArguments) {
     Handle c = started();
     const float nan = std::nanf("");
     EXPECT_FALSE(mixer.slideAttributes(c, Attributes{nan, {}, {}}, 0));
@@ -142,7 +142,7 @@ TEST_F(SampleFixture, RefusesBadArguments) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST_F(SampleFixture, FreeingTheSampleStopsItsChannels) {
+TEST_F(SoundSample, FreeingTheSampleStopsItsChannels) {
     Handle c = started();
     ASSERT_TRUE(mixer.freeSample(sample));
     EXPECT_FALSE(mixer.isPlaying(c));

@@ -32,7 +32,7 @@ Peak spectrumPeakOf(const test::Bytes& wav, double playSeconds, float volume = 1
 }
 
 // Bin k is centred on k x 44100 / 2048 Hz, so a tone lands in the bin nearest f x 2048 / 44100.
-TEST(Spectrum, PeakLandsInTheBinOfTheTone) {
+TEST(SoundSpectrum, PeakLandsInTheBinOfTheTone) {
     for (double hz : {440.0, 1000.0, 5000.0, 12345.0}) {
         size_t expected = size_t(std::lround(hz * 2048.0 / 44100.0));
         Peak p = spectrumPeakOf(test::sineWav(hz, 0.5, 44100, 2, 0.5), 0.25);
@@ -43,7 +43,7 @@ TEST(Spectrum, PeakLandsInTheBinOfTheTone) {
     }
 }
 
-TEST(Spectrum, FollowsTheChannelVolumeAndIsZeroBeforePlaying) {
+TEST(SoundSpectrum, FollowsTheChannelVolumeAndIsZeroBeforePlaying) {
     test::Bytes wav = test::sineWav(1000.0, 0.5);
     EXPECT_NEAR(spectrumPeakOf(wav, 0.25, 0.5f).magnitude, 0.5f * spectrumPeakOf(wav, 0.25).magnitude, 1e-3);
 

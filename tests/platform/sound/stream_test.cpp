@@ -42,10 +42,10 @@ struct FormatCase {
     double tolerance;  // RMS, against a 0.5 amplitude sine
 };
 
-class StreamFormat : public ::testing::TestWithParam<FormatCase> {};
+class SoundStreamFormat : public ::testing::TestWithParam<FormatCase> {};
 
 // A 441 Hz sine repeats every 100 frames at 44100 Hz, so any phase error after a seek shows directly.
-TEST_P(StreamFormat, PlaysFromSeekPositionInPhase) {
+TEST_P(SoundStreamFormat, PlaysFromSeekPositionInPhase) {
     const FormatCase& c = GetParam();
     const double seconds = 3.0;
     std::vector<float> frames(size_t(seconds * c.rate) * size_t(c.channels));
@@ -70,7 +70,7 @@ TEST_P(StreamFormat, PlaysFromSeekPositionInPhase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Formats, StreamFormat,
+    SoundFormats, SoundStreamFormat,
     ::testing::Values(FormatCase{"wav16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1e-3},
                       FormatCase{"flac_mono", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, 1e-3},
                       // Other rates go through the resampler; a linear one is close at 441 Hz.
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, 0.03}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Stream, SecondsAndBytesFollowTheOutputFormat) {
+TEST(SoundStream, SecondsAndBytesFollowTheOutputFormat) {
     struct Case {
         double seconds;
         int64_t bytes;
@@ -94,7 +94,7 @@ TEST(Stream, SecondsAndBytesFollowTheOutputFormat) {
     EXPECT_DOUBLE_EQ(bytesToSeconds(176403), 1.0);  // a partial frame counts as its frame's start
 }
 
-TEST(Stream, EndsWithoutLoopingAndFallsSilent) {
+TEST(SoundStream, EndsWithoutLoopingAndFallsSilent) {
     Bytes file = test::sineWav(441.0, 0.5);
     Mixer mixer;
     std::string error;
@@ -109,7 +109,7 @@ TEST(Stream, EndsWithoutLoopingAndFallsSilent) {
     EXPECT_EQ(tail, 0.0f);
 }
 
-TEST(Stream, PositionBeyondEndIsSilentUntilMovedBack) {
+TEST(SoundStream, PositionBeyondEndIsSilentUntilMovedBack) {
     Bytes file = test::sineWav(441.0, 1.0);
     Mixer mixer;
     std::string error;
@@ -125,7 +125,7 @@ TEST(Stream, PositionBeyondEndIsSilentUntilMovedBack) {
     EXPECT_LT(sineError(out, 441.0, 0.5, bytesToFrames(secondsToBytes(0.25))), 1e-3);
 }
 
-TEST(Stream, RefusesWhatIsNotAStream) {
+TEST(SoundStream, RefusesWhatIsNotAStream) {
     Bytes garbage(3000, 0x5A);
     Bytes mod = test::tinyMod({{0, 0, 1}});
     for (const Bytes* bytes : {&garbage, &mod}) {
@@ -136,7 +136,7 @@ TEST(Stream, RefusesWhatIsNotAStream) {
     }
 }
 
-TEST(Stream, PreBufferAndPauseKeepThePosition) {
+TEST(SoundStream, PreBufferAndPauseKeepThePosition) {
     Bytes file = test::sineWav(441.0, 1.0);
     Mixer mixer;
     std::string error;
@@ -155,7 +155,7 @@ TEST(Stream, PreBufferAndPauseKeepThePosition) {
     EXPECT_EQ(mixer.position(stream), 0);
 }
 
-TEST(Stream, FreedMusicIsGoneAndHandlesAreNotInterchangeable) {
+TEST(SoundStream, FreedMusicIsGoneAndHandlesAreNotInterchangeable) {
     Bytes file = test::sineWav(441.0, 1.0);
     Mixer mixer;
     std::string error;
@@ -177,7 +177,7 @@ TEST(Stream, FreedMusicIsGoneAndHandlesAreNotInterchangeable) {
 
 // The mixer is driven from the output's thread while the caller positions, reads and frees; every
 // call must see a consistent mixer (run under the sanitizers, this is where a race would show).
-TEST(Stream, CallsFromAnotherThreadWhileMixing) {
+TEST(SoundStream, CallsFromAnotherThreadWhileMixing) {
     Bytes file = test::sineWav(441.0, 2.0);
     Bytes mod = test::tinyMod({{0, 0, 1}, {1, 1, 2}, {2, 2, 1}});
     Mixer mixer;
