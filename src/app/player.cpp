@@ -316,7 +316,7 @@ void runPlayer(Options options) {
     loop.clockStart = os::timeGetTime() - uint32_t(std::llround(offline.from * 1000.0));
     device->setFrameSink(offline.sink.get());
     int64_t rendered = 0;
-    // The progress line rewrites itself on a terminal; logs get only the summary.
+    // The progress line rewrites itself on a terminal; a log gets a line per tenth of the frames.
     const bool progressLine = isatty(STDERR_FILENO);
     const int code = runFrameLoop(*playback, loop, [&](int& exitCode) {
         if (!device->sinkError().empty()) {
@@ -328,6 +328,8 @@ void runPlayer(Options options) {
         offline.clock->nextFrame();
         if (progressLine && (rendered % 10 == 0 || rendered == offline.frames))
             std::fprintf(stderr, "\rdemoplayer: frame %lld/%lld", (long long)rendered, (long long)offline.frames);
+        else if (!progressLine && rendered * 10 / offline.frames != (rendered - 1) * 10 / offline.frames)
+            std::fprintf(stderr, "demoplayer: frame %lld/%lld\n", (long long)rendered, (long long)offline.frames);
         if (rendered >= offline.frames) {
             if (progressLine) std::fprintf(stderr, "\n");
             exitCode = 0;
