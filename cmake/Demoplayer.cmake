@@ -26,10 +26,18 @@ function(dp_add_test name)
   target_link_libraries(${name} PRIVATE dp_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     DP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DP_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Empty values would shift the property list, so only given properties are passed.
+  set(properties TIMEOUT 300)
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_ENV)
+    list(APPEND properties ENVIRONMENT "${ARG_ENV}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENV}" TIMEOUT 300)
+    PROPERTIES ${properties})
 endfunction()
 
 # dp_add_fuzzer(NAME SOURCES... DEPS ... CORPUS dir [SECONDS n])

@@ -1,5 +1,5 @@
 #include "app/playback.h"
 
-#include "app/empty_timeline.h"
+#include "app/timeline_playback.h"
 
-std::unique_ptr<Playback> createPlayback() { return std::make_unique<EmptyTimeline>(); }
+std::unique_ptr<Playback> createPlayback() { return std::make_unique<TimelinePlayback>(); }
