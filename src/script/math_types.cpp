@@ -113,6 +113,10 @@ void matLookAt(const Vector3& eye, const Vector3& at, const Vector3& up, Matrix*
     *self = dx::matrixLookAtLH(eye, at, up);
 }
 Matrix matMul(const Matrix& a, const Matrix& b) { return dx::matrixMultiply(a, b); }
+Matrix getViewMatrix() { return deviceTransform(kTransformView); }
+Matrix getProjectionMatrix() { return deviceTransform(kTransformProjection); }
+void setViewMatrix(const Matrix& m) { setDeviceTransform(kTransformView, m); }
+void setProjectionMatrix(const Matrix& m) { setDeviceTransform(kTransformProjection, m); }
 
 // The application flags of a C++ type made only of floats (returned in SSE registers on x86-64).
 template <class T>
@@ -190,6 +194,10 @@ void registerMatrix4(Registrar& r) {
     r.method(t, "void scaling(vector3 &in)", asFUNCTION(matScaling), asCALL_CDECL_OBJLAST);
     r.method(t, "void perspective(float,float,float,float)", asFUNCTION(matPerspective), asCALL_CDECL_OBJLAST);
     r.method(t, "void lookAt(vector3 &in,vector3 &in,vector3 &in)", asFUNCTION(matLookAt), asCALL_CDECL_OBJLAST);
+    r.function("matrix4 getViewMatrix()", asFUNCTION(getViewMatrix));
+    r.function("matrix4 getProjectionMatrix()", asFUNCTION(getProjectionMatrix));
+    r.function("void setViewMatrix(matrix4 &in)", asFUNCTION(setViewMatrix));
+    r.function("void setProjectionMatrix(matrix4 &in)", asFUNCTION(setProjectionMatrix));
     r.method(t, "matrix4 opMul(const matrix4 &in) const", asFUNCTION(matMul), asCALL_CDECL_OBJFIRST);
     r.method("vector3", "vector3 opMul(const matrix4 &in) const", asFUNCTION(vecTransform), asCALL_CDECL_OBJFIRST);
 }

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "script/device_access.h"
+
 namespace script {
 
 namespace {
@@ -31,6 +33,23 @@ void scaleLocal(float x, float y, float z, Handle* self) { of(self).scaleLocal(x
 void translate(float x, float y, float z, Handle* self) { of(self).translate(x, y, z); }
 void translateLocal(float x, float y, float z, Handle* self) { of(self).translateLocal(x, y, z); }
 
+// pushWM / popWM bracket a block: the level below the caller's keeps the world transform that was
+// current, and popWM puts it back on the device.
+void pushWM(Handle* self) {
+    dx::MatrixStack& s = of(self);
+    s.push();
+    s.loadMatrix(deviceTransform(kTransformWorld));
+    s.push();
+}
+void popWM(Handle* self) {
+    dx::MatrixStack& s = of(self);
+    s.pop();
+    setDeviceTransform(kTransformWorld, s.getTop());
+    s.pop();
+}
+void loadWorldMatrix(Handle* self) { of(self).loadMatrix(deviceTransform(kTransformWorld)); }
+void updateWorldMatrix(Handle* self) { setDeviceTransform(kTransformWorld, of(self).getTop()); }
+
 }  // namespace
 
 void registerMatrixStack(Registrar& r) {
@@ -50,12 +69,16 @@ void registerMatrixStack(Registrar& r) {
     r.method(t, "void pop()", asFUNCTION(pop), asCALL_CDECL_OBJLAST);
     // popAll has always removed exactly one level; scripts are written against that.
     r.method(t, "void popAll()", asFUNCTION(pop), asCALL_CDECL_OBJLAST);
+    r.method(t, "void pushWM()", asFUNCTION(pushWM), asCALL_CDECL_OBJLAST);
+    r.method(t, "void popWM()", asFUNCTION(popWM), asCALL_CDECL_OBJLAST);
     r.method(t, "void rotateAxis(vector3 &in,float)", asFUNCTION(rotateAxis), asCALL_CDECL_OBJLAST);
     r.method(t, "void rotateAxisLocal(vector3 &in,float)", asFUNCTION(rotateAxisLocal), asCALL_CDECL_OBJLAST);
     r.method(t, "void scale(float,float,float)", asFUNCTION(scale), asCALL_CDECL_OBJLAST);
     r.method(t, "void scaleLocal(float,float,float)", asFUNCTION(scaleLocal), asCALL_CDECL_OBJLAST);
     r.method(t, "void translate(float,float,float)", asFUNCTION(translate), asCALL_CDECL_OBJLAST);
     r.method(t, "void translateLocal(float,float,float)", asFUNCTION(translateLocal), asCALL_CDECL_OBJLAST);
+    r.method(t, "void loadWorldMatrix()", asFUNCTION(loadWorldMatrix), asCALL_CDECL_OBJLAST);
+    r.method(t, "void updateWorldMatrix()", asFUNCTION(updateWorldMatrix), asCALL_CDECL_OBJLAST);
 }
 
 }  // namespace script
