@@ -130,8 +130,10 @@ public:
     // Where scriplet compile errors go. Unset, an error ends the program as a demo cannot run without the
     // scene; `--check` collects them instead and the scene stays uncompiled.
     std::function<void(const std::string& scene, const std::string& error)> onCompileError;
-    // Where description errors go; stdout unless set.
-    std::function<void(const std::string& message)> onLoadMessage;
+    // Where description errors go, with the description file they were found in; stdout unless set.
+    std::function<void(const std::string& file, const std::string& message)> onLoadMessage;
+    // Told of a scene whose scriplet file is missing (the scene is left out of the timeline).
+    std::function<void(const std::string& scene, const std::string& file)> onMissingScriplet;
 
     // Hooks the loading bar and the render-state save/restore of the timeline reach through; the shell and
     // the render state connect them.
@@ -140,6 +142,7 @@ public:
 private:
     void rebuildSceneIndex();
     void message(const std::string& text);
+    bool loadFile(const std::string& fileName, const std::string& includeName, float* length);
     bool loadBlockFormat(DescriptionReader& in, const std::string& fileName, const std::string& includeName,
                          float* length);
     bool loadCountFormat(DescriptionReader& in, int version);
@@ -152,6 +155,7 @@ private:
     void applySettings(const std::string& sceneName, const std::vector<Setting>& settings);
     void loadSequences(const std::string& fileName, const std::map<int, std::string>& sequenceScenes);
     void clearForMainLoad();
+    std::vector<std::string> fileStack_;  // the description files being read, innermost last
     void applyTagOverride(Scene& scene);
     std::map<std::string, Scene::TransformCache> includeCaches_;
     bool anyPublishedExterns();

@@ -87,7 +87,7 @@ Demo::Demo(ScriptHost* scriptHost) : host(scriptHost) {
 
 void Demo::message(const std::string& text) {
     if (onLoadMessage) {
-        onLoadMessage(text);
+        onLoadMessage(fileStack_.empty() ? std::string() : fileStack_.back(), text);
     } else {
         std::fputs(text.c_str(), stdout);
     }
@@ -151,6 +151,7 @@ bool Demo::registerScene(const std::string& sceneName, int layer, const std::str
         std::string source;
         if (!readText(scriplet, source)) {
             scene.compiled = false;  // a missing scriplet only leaves the scene out
+            if (onMissingScriplet) onMissingScriplet(sceneName, scriplet);
         } else {
             std::string error;
             scene.compiled = host && host->compile(sceneName, source, error);
@@ -202,6 +203,13 @@ void Demo::clearForMainLoad() {
 }
 
 bool Demo::load(const std::string& fileName, const std::string& includeName, float* length) {
+    fileStack_.push_back(fileName);
+    const bool loaded = loadFile(fileName, includeName, length);
+    fileStack_.pop_back();
+    return loaded;
+}
+
+bool Demo::loadFile(const std::string& fileName, const std::string& includeName, float* length) {
     std::string text;
     if (!readText(fileName, text)) return false;
     DescriptionReader in(std::move(text));

@@ -44,7 +44,7 @@ protected:
         demo = std::make_unique<demo::Demo>(host.get());
         demo::setScriptDemo(demo.get());
         messages.clear();
-        demo->onLoadMessage = [this](const std::string& m) { messages += m; };
+        demo->onLoadMessage = [this](const std::string&, const std::string& m) { messages += m; };
     }
     void TearDown() override {
         demo::setScriptDemo(nullptr);
