@@ -21,14 +21,23 @@ std::string typicalScriplet() {
         "vectorN points(300);\n";
     for (int i = 0; i < 28; ++i) {
         std::string n = std::to_string(i);
-        s += "vector3 pos" + n + "(0, 0, 0);\n"
-             "float helper" + n + "(float t)\n"
+        s += "vector3 pos" + n +
+             "(0, 0, 0);\n"
+             "float helper" +
+             n +
+             "(float t)\n"
              "{\n"
-             "  vector3 a(t, " + n + ", 1);\n"
+             "  vector3 a(t, " +
+             n +
+             ", 1);\n"
              "  vector3 b = a * 2.0 + offset;\n"
              "  matrix4 m; m.rotateAxis(vector3(0, 1, 0), t);\n"
-             "  pos" + n + " = b * m;\n"
-             "  if (mode == 1) return pos" + n + ".length() * speed;\n"
+             "  pos" +
+             n +
+             " = b * m;\n"
+             "  if (mode == 1) return pos" +
+             n +
+             ".length() * speed;\n"
              "  return dot(a, b);\n"
              "}\n";
     }

@@ -32,9 +32,15 @@ void registerMathValueTypes(Registrar& r) {
 // handle types exist as empty handles, so the resource arrays (and scripts declaring such variables)
 // already compile. Each owner replaces its line below with its own routine, which calls
 // registerHandleType for its type first.
-void registerTextureType(Registrar& r) { registerHandleType(r, "texture"); }
-void registerMeshType(Registrar& r) { registerHandleType(r, "mesh"); }
-void registerPhysicsObjectType(Registrar& r) { registerHandleType(r, "physObject"); }
+void registerTextureType(Registrar& r) {
+    registerHandleType(r, "texture");
+}
+void registerMeshType(Registrar& r) {
+    registerHandleType(r, "mesh");
+}
+void registerPhysicsObjectType(Registrar& r) {
+    registerHandleType(r, "physObject");
+}
 
 void configure(asIScriptEngine* engine) {
     // Scriplets pass values by "&inout" and "&out" reference (int, float, string, vector3 ...).

@@ -21,7 +21,8 @@ float viewportAspect() {
 
 dx::Matrix deviceTransform(uint32_t state) {
     D3DMATRIX m;
-    if (!engine.device || engine.device->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state), &m) != D3D_OK) {
+    if (!engine.device ||
+        engine.device->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(state), &m) != D3D_OK) {
         return dx::matrixIdentity();
     }
     dx::Matrix out;

@@ -36,13 +36,14 @@ void ScriptHost::execute(ScriptModule& m, asIScriptContext* context, script::Wat
         // the output every frame.
         int column = 0;
         int row = context->GetExceptionLineNumber(&column);
-        int line = row > 0 && row <= static_cast<int>(m.sourceLineOfRow.size()) ? m.sourceLineOfRow[row - 1] : row;
+        int line =
+            row > 0 && row <= static_cast<int>(m.sourceLineOfRow.size()) ? m.sourceLineOfRow[row - 1] : row;
         asIScriptFunction* where = context->GetExceptionFunction();
         std::string place = where ? where->GetDeclaration() : function->GetDeclaration();
         std::string text = context->GetExceptionString() ? context->GetExceptionString() : "";
         reportOnce(m, place + "|" + std::to_string(line) + "|" + text,
-                   "SCRIPT: [" + m.name + "] exception in " + place + ", line " + std::to_string(line) + ": " +
-                       text);
+                   "SCRIPT: [" + m.name + "] exception in " + place + ", line " + std::to_string(line) +
+                       ": " + text);
     }
 }
 
@@ -99,8 +100,8 @@ void ScriptHost::runNamed(ScriptModule& m, const std::string& functionName, cons
     if (function->GetParamCount() > call.parameters) {
         // Parameters nobody sets would reach the function as nulls and zeros.
         reportOnce(m, "parameters|" + functionName,
-                   "SCRIPT: [" + m.name + "] " + call.what + ": " + function->GetDeclaration() + " takes more than " +
-                       std::to_string(call.parameters) + " argument(s); not called");
+                   "SCRIPT: [" + m.name + "] " + call.what + ": " + function->GetDeclaration() +
+                       " takes more than " + std::to_string(call.parameters) + " argument(s); not called");
         return;
     }
     if (call.object) {
@@ -108,12 +109,13 @@ void ScriptHost::runNamed(ScriptModule& m, const std::string& functionName, cons
         // memory as its own, so such a call is refused.
         int typeId = 0;
         asDWORD flags = 0;
-        bool fits = function->GetParamCount() == call.parameters && function->GetParam(2, &typeId, &flags) >= 0;
+        bool fits =
+            function->GetParamCount() == call.parameters && function->GetParam(2, &typeId, &flags) >= 0;
         asITypeInfo* type = fits ? m.engine->GetTypeInfoById(typeId) : nullptr;
         if (!type || std::string(type->GetName()) != call.objectType) {
             reportOnce(m, "signature|" + functionName,
-                       "SCRIPT: [" + m.name + "] " + call.what + ": " + functionName + " does not take (int,int," +
-                           call.objectType + "); not called");
+                       "SCRIPT: [" + m.name + "] " + call.what + ": " + functionName +
+                           " does not take (int,int," + call.objectType + "); not called");
             return;
         }
     }
@@ -150,7 +152,8 @@ void ScriptHost::runNamed(ScriptModule& m, const std::string& functionName, cons
 
 void ScriptHost::execScriptNoArg(const std::string& sceneName, const std::string& functionName) {
     std::string name = sceneName;
-    if (!includeScope.empty() && name.compare(0, includeScope.size(), includeScope) != 0) name = includeScope + name;
+    if (!includeScope.empty() && name.compare(0, includeScope.size(), includeScope) != 0)
+        name = includeScope + name;
     ScriptModule* m = findModule(name);
     if (!m) {
         std::printf("execScriptNoArg not found: %s\n", sceneName.c_str());
@@ -165,11 +168,12 @@ void ScriptHost::execScript1Float(const std::string& sceneName, const std::strin
 
 void ScriptHost::execScript1Float1Int(const std::string& sceneName, const std::string& functionName, float a,
                                       int b) {
-    if (ScriptModule* m = findModule(sceneName)) runNamed(*m, functionName, {"execScript1Float1Int", 2, a, 0, b});
+    if (ScriptModule* m = findModule(sceneName))
+        runNamed(*m, functionName, {"execScript1Float1Int", 2, a, 0, b});
 }
 
-void ScriptHost::execScript2Int1Object(const std::string& sceneName, const std::string& functionName, int a, int b,
-                                       void* object, const char* objectType) {
+void ScriptHost::execScript2Int1Object(const std::string& sceneName, const std::string& functionName, int a,
+                                       int b, void* object, const char* objectType) {
     ScriptModule* m = findModule(sceneName);
     if (!m || !object) return;
     runNamed(*m, functionName, {"execScript2Int1Object", 3, 0.0f, a, b, object, objectType});

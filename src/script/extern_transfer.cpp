@@ -42,7 +42,8 @@ public:
             // with float bits): say so once and leave both sides alone.
             if (m_.reported.insert("extern-type|" + v.name).second) {
                 std::printf("SCRIPT: [%s] extern %s: the script declares it as %s, not %s; not transferred\n",
-                            m_.name.c_str(), v.name.c_str(), m_.engine->GetTypeDeclaration(typeId), v.type.c_str());
+                            m_.name.c_str(), v.name.c_str(), m_.engine->GetTypeDeclaration(typeId),
+                            v.type.c_str());
             }
             return nullptr;
         }

@@ -19,5 +19,5 @@ struct ExternVariable {
     bool isImport = false;  // "import extern": receives the published value of the same name
     bool hostOnly = false;  // exists only on the host side; never written into or read from the script
     bool isVector3 = false;
-    bool missing = false;   // the script has no global of that name: dropped after the transfer
+    bool missing = false;  // the script has no global of that name: dropped after the transfer
 };

@@ -41,17 +41,39 @@ namespace {
 
 // ---- vector3 ----
 void vecConstruct(Vector3*) {}
-void vecConstruct3(const float& x, const float& y, const float& z, Vector3* self) { *self = {x, y, z}; }
-float vecLength(Vector3* self) { return dx::vec3Length(*self); }
-float vecLengthSq(Vector3* self) { return dx::vec3LengthSq(*self); }
-void vecNormalize(Vector3* self) { *self = dx::vec3Normalize(*self); }
-float vecAngleTo(const Vector3& other, Vector3* self) { return angleBetween(*self, other); }
-Vector3 vecProjectOn(const Vector3& other, Vector3* self) { return projectOnto(*self, other); }
-float vecDot(const Vector3& a, const Vector3& b) { return dx::vec3Dot(a, b); }
-Vector3 vecCross(const Vector3& a, const Vector3& b) { return dx::vec3Cross(a, b); }
-Vector3 vecAdd(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 vecSub(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 vecMul(const Vector3& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+void vecConstruct3(const float& x, const float& y, const float& z, Vector3* self) {
+    *self = {x, y, z};
+}
+float vecLength(Vector3* self) {
+    return dx::vec3Length(*self);
+}
+float vecLengthSq(Vector3* self) {
+    return dx::vec3LengthSq(*self);
+}
+void vecNormalize(Vector3* self) {
+    *self = dx::vec3Normalize(*self);
+}
+float vecAngleTo(const Vector3& other, Vector3* self) {
+    return angleBetween(*self, other);
+}
+Vector3 vecProjectOn(const Vector3& other, Vector3* self) {
+    return projectOnto(*self, other);
+}
+float vecDot(const Vector3& a, const Vector3& b) {
+    return dx::vec3Dot(a, b);
+}
+Vector3 vecCross(const Vector3& a, const Vector3& b) {
+    return dx::vec3Cross(a, b);
+}
+Vector3 vecAdd(const Vector3& a, const Vector3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vector3 vecSub(const Vector3& a, const Vector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vector3 vecMul(const Vector3& a, float k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
 Vector3 vecDiv(const Vector3& a, float k) {
     float inverse = 1.0f / k;
     return {a.x * inverse, a.y * inverse, a.z * inverse};
@@ -63,11 +85,15 @@ Vector3 vecTransform(const Vector3& v, const Matrix& m) {
 }
 
 // ---- quaternion ----
-void quatConstruct(Quaternion* self) { *self = {0.0f, 0.0f, 0.0f, 1.0f}; }
+void quatConstruct(Quaternion* self) {
+    *self = {0.0f, 0.0f, 0.0f, 1.0f};
+}
 void quatConstruct4(const float& x, const float& y, const float& z, const float& w, Quaternion* self) {
     *self = {x, y, z, w};
 }
-void quatToAxisAngle(Vector3& axis, float& angle, Quaternion* self) { dx::quaternionToAxisAngle(*self, axis, angle); }
+void quatToAxisAngle(Vector3& axis, float& angle, Quaternion* self) {
+    dx::quaternionToAxisAngle(*self, axis, angle);
+}
 void quatRotateAxisAngle(const Vector3& axis, const float& angle, Quaternion* self) {
     *self = dx::quaternionRotationAxis(axis, angle);
 }
@@ -77,7 +103,9 @@ void quatRotateYawPitchRoll(float yaw, float pitch, float roll, Quaternion* self
 
 // ---- color ----
 void colorConstruct(Color*) {}
-void colorConstruct4(float r, float g, float b, float a, Color* self) { *self = {r, g, b, a}; }
+void colorConstruct4(float r, float g, float b, float a, Color* self) {
+    *self = {r, g, b, a};
+}
 
 // ---- matrix4 ----
 void matConstruct(Matrix*) {}
@@ -87,36 +115,54 @@ void matConstruct16(const float& a11, const float& a12, const float& a13, const 
                     const float& a44, Matrix* self) {
     *self = {{{a11, a12, a13, a14}, {a21, a22, a23, a24}, {a31, a32, a33, a34}, {a41, a42, a43, a44}}};
 }
-void matIdentity(Matrix* self) { *self = dx::matrixIdentity(); }
+void matIdentity(Matrix* self) {
+    *self = dx::matrixIdentity();
+}
 // A singular matrix stays as it was; the script sees the zero determinant.
 float matInverse(Matrix* self) {
     float determinant = 0.0f;
     dx::matrixInverse(*self, &determinant, *self);
     return determinant;
 }
-void matTranspose(Matrix* self) { *self = dx::matrixTranspose(*self); }
+void matTranspose(Matrix* self) {
+    *self = dx::matrixTranspose(*self);
+}
 void matRotateAxis(const Vector3& axis, const float& angle, Matrix* self) {
     *self = dx::matrixRotationAxis(axis, angle);
 }
-void matTranslation(const Vector3& v, Matrix* self) { *self = dx::matrixTranslation(v.x, v.y, v.z); }
+void matTranslation(const Vector3& v, Matrix* self) {
+    *self = dx::matrixTranslation(v.x, v.y, v.z);
+}
 // Texture coordinates are transformed as (u, v, 1) rows, so a 2D shift lives in the third row.
 void matTranslation2DTex(const Vector3& v, Matrix* self) {
     *self = dx::matrixIdentity();
     self->m[2][0] = v.x;
     self->m[2][1] = v.y;
 }
-void matScaling(const Vector3& v, Matrix* self) { *self = dx::matrixScaling(v.x, v.y, v.z); }
+void matScaling(const Vector3& v, Matrix* self) {
+    *self = dx::matrixScaling(v.x, v.y, v.z);
+}
 void matPerspective(float fov, float aspect, float zNear, float zFar, Matrix* self) {
     *self = perspectiveWithDefaults(fov, aspect, zNear, zFar);
 }
 void matLookAt(const Vector3& eye, const Vector3& at, const Vector3& up, Matrix* self) {
     *self = dx::matrixLookAtLH(eye, at, up);
 }
-Matrix matMul(const Matrix& a, const Matrix& b) { return dx::matrixMultiply(a, b); }
-Matrix getViewMatrix() { return deviceTransform(kTransformView); }
-Matrix getProjectionMatrix() { return deviceTransform(kTransformProjection); }
-void setViewMatrix(const Matrix& m) { setDeviceTransform(kTransformView, m); }
-void setProjectionMatrix(const Matrix& m) { setDeviceTransform(kTransformProjection, m); }
+Matrix matMul(const Matrix& a, const Matrix& b) {
+    return dx::matrixMultiply(a, b);
+}
+Matrix getViewMatrix() {
+    return deviceTransform(kTransformView);
+}
+Matrix getProjectionMatrix() {
+    return deviceTransform(kTransformProjection);
+}
+void setViewMatrix(const Matrix& m) {
+    setDeviceTransform(kTransformView, m);
+}
+void setProjectionMatrix(const Matrix& m) {
+    setDeviceTransform(kTransformProjection, m);
+}
 
 // The application flags of a C++ type made only of floats (returned in SSE registers on x86-64).
 template <class T>
@@ -154,7 +200,8 @@ void registerQuaternion(Registrar& r) {
     r.property(t, "float y", 4);
     r.property(t, "float z", 8);
     r.property(t, "float w", 12);
-    r.method(t, "void toAxisAngle(vector3 &out,float &out)", asFUNCTION(quatToAxisAngle), asCALL_CDECL_OBJLAST);
+    r.method(t, "void toAxisAngle(vector3 &out,float &out)", asFUNCTION(quatToAxisAngle),
+             asCALL_CDECL_OBJLAST);
     r.method(t, "void rotateAxisAngle(vector3 &in,float &in)", asFUNCTION(quatRotateAxisAngle),
              asCALL_CDECL_OBJLAST);
     r.method(t, "void rotateYawPitchRoll(float,float,float)", asFUNCTION(quatRotateYawPitchRoll),
@@ -192,14 +239,17 @@ void registerMatrix4(Registrar& r) {
     r.method(t, "void translation(vector3 &in)", asFUNCTION(matTranslation), asCALL_CDECL_OBJLAST);
     r.method(t, "void translation2DTex(vector3 &in)", asFUNCTION(matTranslation2DTex), asCALL_CDECL_OBJLAST);
     r.method(t, "void scaling(vector3 &in)", asFUNCTION(matScaling), asCALL_CDECL_OBJLAST);
-    r.method(t, "void perspective(float,float,float,float)", asFUNCTION(matPerspective), asCALL_CDECL_OBJLAST);
-    r.method(t, "void lookAt(vector3 &in,vector3 &in,vector3 &in)", asFUNCTION(matLookAt), asCALL_CDECL_OBJLAST);
+    r.method(t, "void perspective(float,float,float,float)", asFUNCTION(matPerspective),
+             asCALL_CDECL_OBJLAST);
+    r.method(t, "void lookAt(vector3 &in,vector3 &in,vector3 &in)", asFUNCTION(matLookAt),
+             asCALL_CDECL_OBJLAST);
     r.function("matrix4 getViewMatrix()", asFUNCTION(getViewMatrix));
     r.function("matrix4 getProjectionMatrix()", asFUNCTION(getProjectionMatrix));
     r.function("void setViewMatrix(matrix4 &in)", asFUNCTION(setViewMatrix));
     r.function("void setProjectionMatrix(matrix4 &in)", asFUNCTION(setProjectionMatrix));
     r.method(t, "matrix4 opMul(const matrix4 &in) const", asFUNCTION(matMul), asCALL_CDECL_OBJFIRST);
-    r.method("vector3", "vector3 opMul(const matrix4 &in) const", asFUNCTION(vecTransform), asCALL_CDECL_OBJFIRST);
+    r.method("vector3", "vector3 opMul(const matrix4 &in) const", asFUNCTION(vecTransform),
+             asCALL_CDECL_OBJFIRST);
 }
 
 }  // namespace

@@ -12,26 +12,62 @@ using dx::Matrix;
 using dx::Vector3;
 using Handle = MatrixStackHandle;
 
-dx::MatrixStack& of(Handle* self) { return self->get()->stack; }
+dx::MatrixStack& of(Handle* self) {
+    return self->get()->stack;
+}
 
-void construct(Handle* self) { new (self) Handle(Handle::create(new MatrixStackProxy)); }
-void copyConstruct(const Handle& other, Handle* self) { new (self) Handle(other); }
-void destruct(Handle* self) { self->~Handle(); }
-Handle& assign(const Handle& other, Handle* self) { return *self = other; }
+void construct(Handle* self) {
+    new (self) Handle(Handle::create(new MatrixStackProxy));
+}
+void copyConstruct(const Handle& other, Handle* self) {
+    new (self) Handle(other);
+}
+void destruct(Handle* self) {
+    self->~Handle();
+}
+Handle& assign(const Handle& other, Handle* self) {
+    return *self = other;
+}
 
-void loadIdentity(Handle* self) { of(self).loadIdentity(); }
-Matrix& getTop(Handle* self) { return of(self).getTop(); }
-void loadMatrix(const Matrix& m, Handle* self) { of(self).loadMatrix(m); }
-void multMatrix(const Matrix& m, Handle* self) { of(self).multMatrix(m); }
-void multMatrixLocal(const Matrix& m, Handle* self) { of(self).multMatrixLocal(m); }
-void push(Handle* self) { of(self).push(); }
-void pop(Handle* self) { of(self).pop(); }
-void rotateAxis(const Vector3& axis, float angle, Handle* self) { of(self).rotateAxis(axis, angle); }
-void rotateAxisLocal(const Vector3& axis, float angle, Handle* self) { of(self).rotateAxisLocal(axis, angle); }
-void scale(float x, float y, float z, Handle* self) { of(self).scale(x, y, z); }
-void scaleLocal(float x, float y, float z, Handle* self) { of(self).scaleLocal(x, y, z); }
-void translate(float x, float y, float z, Handle* self) { of(self).translate(x, y, z); }
-void translateLocal(float x, float y, float z, Handle* self) { of(self).translateLocal(x, y, z); }
+void loadIdentity(Handle* self) {
+    of(self).loadIdentity();
+}
+Matrix& getTop(Handle* self) {
+    return of(self).getTop();
+}
+void loadMatrix(const Matrix& m, Handle* self) {
+    of(self).loadMatrix(m);
+}
+void multMatrix(const Matrix& m, Handle* self) {
+    of(self).multMatrix(m);
+}
+void multMatrixLocal(const Matrix& m, Handle* self) {
+    of(self).multMatrixLocal(m);
+}
+void push(Handle* self) {
+    of(self).push();
+}
+void pop(Handle* self) {
+    of(self).pop();
+}
+void rotateAxis(const Vector3& axis, float angle, Handle* self) {
+    of(self).rotateAxis(axis, angle);
+}
+void rotateAxisLocal(const Vector3& axis, float angle, Handle* self) {
+    of(self).rotateAxisLocal(axis, angle);
+}
+void scale(float x, float y, float z, Handle* self) {
+    of(self).scale(x, y, z);
+}
+void scaleLocal(float x, float y, float z, Handle* self) {
+    of(self).scaleLocal(x, y, z);
+}
+void translate(float x, float y, float z, Handle* self) {
+    of(self).translate(x, y, z);
+}
+void translateLocal(float x, float y, float z, Handle* self) {
+    of(self).translateLocal(x, y, z);
+}
 
 // pushWM / popWM bracket a block: the level below the caller's keeps the world transform that was
 // current, and popWM puts it back on the device.
@@ -47,8 +83,12 @@ void popWM(Handle* self) {
     setDeviceTransform(kTransformWorld, s.getTop());
     s.pop();
 }
-void loadWorldMatrix(Handle* self) { of(self).loadMatrix(deviceTransform(kTransformWorld)); }
-void updateWorldMatrix(Handle* self) { setDeviceTransform(kTransformWorld, of(self).getTop()); }
+void loadWorldMatrix(Handle* self) {
+    of(self).loadMatrix(deviceTransform(kTransformWorld));
+}
+void updateWorldMatrix(Handle* self) {
+    setDeviceTransform(kTransformWorld, of(self).getTop());
+}
 
 }  // namespace
 

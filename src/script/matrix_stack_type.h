@@ -11,7 +11,8 @@ struct MatrixStackProxy {
     dx::MatrixStack stack;
 };
 
-using MatrixStackHandle = ZorSmartPointer<MatrixStackProxy, DeleteDestruct<MatrixStackProxy>, TypeNameFunctor>;
+using MatrixStackHandle =
+    ZorSmartPointer<MatrixStackProxy, DeleteDestruct<MatrixStackProxy>, TypeNameFunctor>;
 
 // Needs vector3 and matrix4.
 void registerMatrixStack(Registrar& r);

@@ -12,7 +12,9 @@ constexpr std::string_view kImport = "import ";
 constexpr std::string_view kExtern = "extern ";
 constexpr std::string_view kGlobal = "global ";
 
-bool startsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& s, std::string_view prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
 
 // The line without its "\n" or "\r\n".
 std::string withoutLineEnd(std::string line) {
@@ -118,7 +120,8 @@ private:
         size_t start = 0;
         while (true) {
             size_t comma = list.find(',', start);
-            std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            std::string item =
+                list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
             size_t colon = item.find(':');
             if (colon == std::string::npos) {
                 error += "Syntax error in extern enum statement";

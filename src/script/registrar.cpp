@@ -2,7 +2,8 @@
 
 namespace script {
 
-Registrar::Registrar(asIScriptEngine* engine, bool keepDeclarations) : engine_(engine), keep_(keepDeclarations) {}
+Registrar::Registrar(asIScriptEngine* engine, bool keepDeclarations)
+    : engine_(engine), keep_(keepDeclarations) {}
 
 void Registrar::note(int result, bool isFunction, const std::string& what) {
     if (result < 0) {
@@ -37,7 +38,8 @@ void Registrar::behaviour(const char* type, asEBehaviours behaviour, const char*
 }
 
 void Registrar::method(const char* type, const char* decl, const asSFuncPtr& function, asDWORD callConv) {
-    note(engine_->RegisterObjectMethod(type, decl, function, callConv), true, std::string(type) + "::" + decl);
+    note(engine_->RegisterObjectMethod(type, decl, function, callConv), true,
+         std::string(type) + "::" + decl);
 }
 
 void Registrar::property(const char* type, const char* decl, int byteOffset) {

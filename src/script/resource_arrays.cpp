@@ -18,7 +18,9 @@ void enqueueN(MatrixArray& array, int n, const dx::Matrix& m) {
 
 namespace {
 
-bool inside(int index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
+bool inside(int index, size_t size) {
+    return index >= 0 && static_cast<size_t>(index) < size;
+}
 
 // Allocation failures become a script exception; nothing may unwind through the script engine.
 template <class F>
@@ -52,10 +54,11 @@ struct ArrayBehaviours {
         r.valueType(n, sizeof(Array), asGetTypeTraits<Array>());
         r.behaviour(n, asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(construct), asCALL_CDECL_OBJLAST);
         r.behaviour(n, asBEHAVE_CONSTRUCT, "void f(int)", asFUNCTION(constructSized), asCALL_CDECL_OBJLAST);
-        r.behaviour(n, asBEHAVE_CONSTRUCT, ("void f(const " + name + " &in)").c_str(), asFUNCTION(copyConstruct),
-                    asCALL_CDECL_OBJLAST);
+        r.behaviour(n, asBEHAVE_CONSTRUCT, ("void f(const " + name + " &in)").c_str(),
+                    asFUNCTION(copyConstruct), asCALL_CDECL_OBJLAST);
         r.behaviour(n, asBEHAVE_DESTRUCT, "void f()", asFUNCTION(destruct), asCALL_CDECL_OBJLAST);
-        r.method(n, (name + " &opAssign(const " + name + " &in)").c_str(), asFUNCTION(assign), asCALL_CDECL_OBJLAST);
+        r.method(n, (name + " &opAssign(const " + name + " &in)").c_str(), asFUNCTION(assign),
+                 asCALL_CDECL_OBJLAST);
     }
 };
 
@@ -64,7 +67,9 @@ void handleSetRef(int index, const ResourceHandle& value, HandleArray* self) {
     if (inside(index, self->size())) (*self)[static_cast<size_t>(index)] = value;
 }
 // The declaration takes the handle by value: the C++ parameter must be by value too to match the call.
-void handleSetValue(int index, ResourceHandle value, HandleArray* self) { handleSetRef(index, value, self); }
+void handleSetValue(int index, ResourceHandle value, HandleArray* self) {
+    handleSetRef(index, value, self);
+}
 void handleGet(int index, ResourceHandle& out, HandleArray* self) {
     if (inside(index, self->size())) out = (*self)[static_cast<size_t>(index)];
 }
@@ -85,7 +90,9 @@ void registerHandleArray(Registrar& r, const std::string& name, const std::strin
              asCALL_CDECL_OBJLAST);
 }
 
-int matrixSize(MatrixArray* self) { return static_cast<int>(self->size()); }
+int matrixSize(MatrixArray* self) {
+    return static_cast<int>(self->size());
+}
 void matrixSet(int index, const dx::Matrix& m, MatrixArray* self) {
     if (inside(index, self->size())) (*self)[static_cast<size_t>(index)] = m;
 }

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr const char* kEntryDecls[9] = {
-    "void initGlobals()", "void init()",       "void begin()", "void preRender(float)", "void render(float)",
-    "void postRender(float)", "void end()",    "void died()",  "void trigger(float)"};
+    "void initGlobals()",     "void init()", "void begin()", "void preRender(float)", "void render(float)",
+    "void postRender(float)", "void end()",  "void died()",  "void trigger(float)"};
 
 // Engine messages after the build (misuse of the engine's API) name the scene they come from.
 void printEngineMessage(const asSMessageInfo* message, void* moduleName) {
@@ -37,14 +37,18 @@ ScriptModule::~ScriptModule() {
     discard(engine, context);
 }
 
-ScriptHost::ScriptHost() { engine.scriptHost = this; }
+ScriptHost::ScriptHost() {
+    engine.scriptHost = this;
+}
 
 ScriptHost::~ScriptHost() {
     modules.clear();
     if (engine.scriptHost == this) engine.scriptHost = nullptr;
 }
 
-ScriptHost* ScriptHost::current() { return engine.scriptHost; }
+ScriptHost* ScriptHost::current() {
+    return engine.scriptHost;
+}
 
 ScriptModule* ScriptHost::findModule(const std::string& moduleName) {
     auto it = modules.find(moduleName);
@@ -57,14 +61,16 @@ bool ScriptHost::compile(const std::string& moduleName, const std::string& sourc
     m->engine = script::createScriptEngine();
 
     script::PreprocessResult processed;
-    if (!script::preprocess(source, moduleName, {assertsEnabled, traceEnabled}, processed, error)) return false;
+    if (!script::preprocess(source, moduleName, {assertsEnabled, traceEnabled}, processed, error))
+        return false;
     m->externs = std::move(processed.externs);
     m->sourceLineOfRow = std::move(processed.sourceLineOfRow);
 
     script::LogParseError log(processed.text);
     m->engine->SetMessageCallback(asMETHOD(script::LogParseError, add), &log, asCALL_THISCALL);
     m->module = m->engine->GetModule("scriplet", asGM_ALWAYS_CREATE);
-    if (m->module->AddScriptSection("section", processed.text.data(), processed.text.size()) < 0) return false;
+    if (m->module->AddScriptSection("section", processed.text.data(), processed.text.size()) < 0)
+        return false;
     bool built = m->module->Build() >= 0;
     m->context = m->engine->CreateContext();
     m->watchdog = std::make_unique<script::Watchdog>(m->context, scriptTimeoutSeconds);
@@ -130,8 +136,8 @@ ExternVariable floatRecord(const std::string& name, const std::string& value) {
 
 }  // namespace
 
-void ScriptHost::declareExtern(const std::string& name, const std::string& type, const std::string& moduleName,
-                               const std::string& defaultValue) {
+void ScriptHost::declareExtern(const std::string& name, const std::string& type,
+                               const std::string& moduleName, const std::string& defaultValue) {
     if (ScriptModule* m = findModule(moduleName)) {
         ++m->externRevision;
         if (ExternVariable* v = findExtern(m->externs, name)) {
@@ -180,7 +186,8 @@ void ScriptHost::setExtern(const std::string& name, const std::string& value, co
     }
 }
 
-bool ScriptHost::getExternText(const std::string& moduleName, const std::string& name, std::string& value) const {
+bool ScriptHost::getExternText(const std::string& moduleName, const std::string& name,
+                               std::string& value) const {
     const ExternVariable* v = nullptr;
     auto m = modules.find(moduleName);
     if (m != modules.end()) {

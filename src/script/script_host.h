@@ -15,8 +15,8 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/extern_variable.h"
@@ -60,8 +60,8 @@ struct ScriptModule {
     int vector3TypeId = 0, colorTypeId = 0, stringTypeId = 0;
 
     std::unique_ptr<script::Watchdog> watchdog;  // stays attached to `context`
-    std::vector<int> sourceLineOfRow;  // processed row -> file line, for messages
-    std::set<std::string> reported;    // problems already printed once
+    std::vector<int> sourceLineOfRow;            // processed row -> file line, for messages
+    std::set<std::string> reported;              // problems already printed once
 };
 
 class ScriptHost {

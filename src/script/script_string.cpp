@@ -48,21 +48,41 @@ std::string formatNumber(T value) {
 
 // `bits` reads as a distinct type in the script only so that it picks the hexadecimal overloads.
 using Bits = unsigned long long;
-std::string formatAny(double v) { return formatDouble(v); }
-std::string formatAny(int32_t v) { return formatNumber(v); }
-std::string formatAny(uint32_t v) { return formatNumber(v); }
-std::string formatAny(Bits v) { return formatBits(v); }
+std::string formatAny(double v) {
+    return formatDouble(v);
+}
+std::string formatAny(int32_t v) {
+    return formatNumber(v);
+}
+std::string formatAny(uint32_t v) {
+    return formatNumber(v);
+}
+std::string formatAny(Bits v) {
+    return formatBits(v);
+}
 
-void construct(std::string* self) { new (self) std::string(); }
-void copyConstruct(const std::string& other, std::string* self) { new (self) std::string(other); }
-void destruct(std::string* self) { self->~basic_string(); }
-bool equals(const std::string& a, const std::string& b) { return a == b; }
+void construct(std::string* self) {
+    new (self) std::string();
+}
+void copyConstruct(const std::string& other, std::string* self) {
+    new (self) std::string(other);
+}
+void destruct(std::string* self) {
+    self->~basic_string();
+}
+bool equals(const std::string& a, const std::string& b) {
+    return a == b;
+}
 int compare(const std::string& a, const std::string& b) {
     int c = a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
-std::string concat(const std::string& a, const std::string& b) { return a + b; }
-asUINT length(const std::string& s) { return static_cast<asUINT>(s.size()); }
+std::string concat(const std::string& a, const std::string& b) {
+    return a + b;
+}
+asUINT length(const std::string& s) {
+    return static_cast<asUINT>(s.size());
+}
 
 // The one process-wide result of `letter`: scripts get a reference to it, valid until the next call.
 std::string& letter(int index, const std::string& s) {
@@ -99,17 +119,21 @@ void registerNumberOperators(Registrar& r, const std::string& number) {
         out.replace(out.find('#'), 1, number);
         return out;
     };
-    r.method("string", decl("string &opAssign(#)").c_str(), asFUNCTION(assignNumber<N>), asCALL_CDECL_OBJLAST);
+    r.method("string", decl("string &opAssign(#)").c_str(), asFUNCTION(assignNumber<N>),
+             asCALL_CDECL_OBJLAST);
     r.method("string", decl("string &opAddAssign(#)").c_str(), asFUNCTION(addAssignNumber<N>),
              asCALL_CDECL_OBJLAST);
-    r.method("string", decl("string opAdd(#) const").c_str(), asFUNCTION(appendNumber<N>), asCALL_CDECL_OBJFIRST);
+    r.method("string", decl("string opAdd(#) const").c_str(), asFUNCTION(appendNumber<N>),
+             asCALL_CDECL_OBJFIRST);
     r.method("string", decl("string opAdd_r(#) const").c_str(), asFUNCTION(prependNumber<N>),
              asCALL_CDECL_OBJLAST);
 }
 
 }  // namespace
 
-std::string formatDouble(double value) { return formatNumber(value); }
+std::string formatDouble(double value) {
+    return formatNumber(value);
+}
 
 std::string formatBits(unsigned long long value) {
     std::ostringstream out;

@@ -11,7 +11,7 @@ namespace script {
 void registerScriptString(Registrar& r);
 
 // How a number becomes text when a script adds it to a string.
-std::string formatDouble(double value);  // six significant digits, as a default ostream prints
+std::string formatDouble(double value);            // six significant digits, as a default ostream prints
 std::string formatBits(unsigned long long value);  // lower-case hexadecimal without prefix
 
 }  // namespace script

@@ -93,15 +93,18 @@ struct TypedVector {
         r.valueType(name, sizeof(Vec), asGetTypeTraits<Vec>());
         r.behaviour(name, asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(construct), asCALL_CDECL_OBJLAST);
         r.behaviour(name, asBEHAVE_DESTRUCT, "void f()", asFUNCTION(destruct), asCALL_CDECL_OBJLAST);
-        r.behaviour(name, asBEHAVE_CONSTRUCT, d({"void f(const ", n, " &in)"}).c_str(), asFUNCTION(copyConstruct),
+        r.behaviour(name, asBEHAVE_CONSTRUCT, d({"void f(const ", n, " &in)"}).c_str(),
+                    asFUNCTION(copyConstruct), asCALL_CDECL_OBJLAST);
+        r.behaviour(name, asBEHAVE_CONSTRUCT, "void f(int)", asFUNCTION(constructSized),
                     asCALL_CDECL_OBJLAST);
-        r.behaviour(name, asBEHAVE_CONSTRUCT, "void f(int)", asFUNCTION(constructSized), asCALL_CDECL_OBJLAST);
         r.method(name, d({t, " &opIndex(int)"}).c_str(), asFUNCTION(at), asCALL_CDECL_OBJLAST);
-        r.method(name, d({n, " &opAssign(const ", n, " &in)"}).c_str(), asFUNCTION(assign), asCALL_CDECL_OBJLAST);
+        r.method(name, d({n, " &opAssign(const ", n, " &in)"}).c_str(), asFUNCTION(assign),
+                 asCALL_CDECL_OBJLAST);
         r.method(name, "int size()", asFUNCTION(size), asCALL_CDECL_OBJLAST);
         r.method(name, "void resize(int)", asFUNCTION(resize), asCALL_CDECL_OBJLAST);
         r.method(name, "void reserve(int)", asFUNCTION(reserve), asCALL_CDECL_OBJLAST);
-        r.method(name, d({"void push_back(const ", t, " &in)"}).c_str(), asFUNCTION(pushBack), asCALL_CDECL_OBJLAST);
+        r.method(name, d({"void push_back(const ", t, " &in)"}).c_str(), asFUNCTION(pushBack),
+                 asCALL_CDECL_OBJLAST);
         r.method(name, "void pop_back()", asFUNCTION(popBack), asCALL_CDECL_OBJLAST);
         r.method(name, d({t, " &back()"}).c_str(), asFUNCTION(back), asCALL_CDECL_OBJLAST);
     }

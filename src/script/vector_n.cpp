@@ -100,8 +100,8 @@ bool writeFloatList(const std::string& path, const std::vector<float>& values, s
 
 // ---- transform_Twirl ----
 
-void transformTwirl(const VectorN& src, VectorN& dst, float a, float b, float c, float d, float e, float f, float g,
-                    float h, const dx::Vector3& center, const VectorN& tabA, const VectorN& tabB) {
+void transformTwirl(const VectorN& src, VectorN& dst, float a, float b, float c, float d, float e, float f,
+                    float g, float h, const dx::Vector3& center, const VectorN& tabA, const VectorN& tabB) {
     // The four table entries and three source floats per point are the caller's promise; a shorter
     // table or source ends the work instead of reading past it.
     if (!tabA.holds(0, 4) || !tabB.holds(0, 4)) return;
@@ -135,7 +135,9 @@ namespace {
 
 using dx::Vector3;
 
-void construct(VectorN* self) { new (self) VectorN(); }
+void construct(VectorN* self) {
+    new (self) VectorN();
+}
 void constructSized(int count, VectorN* self) {
     new (self) VectorN();
     try {
@@ -152,7 +154,9 @@ void copyConstruct(const VectorN& other, VectorN* self) {
         raiseScriptException("Out of memory");
     }
 }
-void destruct(VectorN* self) { self->~VectorN(); }
+void destruct(VectorN* self) {
+    self->~VectorN();
+}
 VectorN& assign(const VectorN& other, VectorN* self) {
     try {
         *self = other;
@@ -162,9 +166,15 @@ VectorN& assign(const VectorN& other, VectorN* self) {
     return *self;
 }
 
-int size(VectorN* self) { return self->count(); }
-void set(int i, float v, VectorN* self) { self->set(i, v); }
-void pushBack(float v, VectorN* self) { self->pushBack(v); }
+int size(VectorN* self) {
+    return self->count();
+}
+void set(int i, float v, VectorN* self) {
+    self->set(i, v);
+}
+void pushBack(float v, VectorN* self) {
+    self->pushBack(v);
+}
 void setVector3(const int& i, const Vector3& v, VectorN* self) {
     float values[3] = {v.x, v.y, v.z};
     self->setGroup(i, 3, values);
@@ -177,12 +187,16 @@ void set4(int i, float x, float y, float z, float w, VectorN* self) {
     float values[4] = {x, y, z, w};
     self->setGroup(i, 4, values);
 }
-float get(int i, VectorN* self) { return self->get(i); }
+float get(int i, VectorN* self) {
+    return self->get(i);
+}
 void getVector3(const int& i, Vector3& out, VectorN* self) {
     float values[3];
     if (self->getGroup(i, 3, values)) out = {values[0], values[1], values[2]};
 }
-void copyN(int src, int dst, int n, VectorN* self) { self->copyN(src, dst, n); }
+void copyN(int src, int dst, int n, VectorN* self) {
+    self->copyN(src, dst, n);
+}
 
 void readFromFile(const std::string& name, VectorN* self) {
     if (!engine.database) return;
@@ -203,8 +217,8 @@ void writeToFile(const std::string& name, VectorN* self) {
     }
 }
 
-void twirl(const VectorN& src, VectorN& dst, float a, float b, float c, float d, float e, float f, float g, float h,
-           const Vector3& center, const VectorN& tabA, const VectorN& tabB) {
+void twirl(const VectorN& src, VectorN& dst, float a, float b, float c, float d, float e, float f, float g,
+           float h, const Vector3& center, const VectorN& tabA, const VectorN& tabB) {
     transformTwirl(src, dst, a, b, c, d, e, f, g, h, center, tabA, tabB);
 }
 
@@ -215,7 +229,8 @@ void registerVectorN(Registrar& r) {
     r.valueType(t, sizeof(VectorN), asGetTypeTraits<VectorN>());
     r.behaviour(t, asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(construct), asCALL_CDECL_OBJLAST);
     r.behaviour(t, asBEHAVE_CONSTRUCT, "void f(int)", asFUNCTION(constructSized), asCALL_CDECL_OBJLAST);
-    r.behaviour(t, asBEHAVE_CONSTRUCT, "void f(const vectorN &in)", asFUNCTION(copyConstruct), asCALL_CDECL_OBJLAST);
+    r.behaviour(t, asBEHAVE_CONSTRUCT, "void f(const vectorN &in)", asFUNCTION(copyConstruct),
+                asCALL_CDECL_OBJLAST);
     r.behaviour(t, asBEHAVE_DESTRUCT, "void f()", asFUNCTION(destruct), asCALL_CDECL_OBJLAST);
     r.method(t, "vectorN &opAssign(const vectorN &in)", asFUNCTION(assign), asCALL_CDECL_OBJLAST);
     r.method(t, "int size()", asFUNCTION(size), asCALL_CDECL_OBJLAST);
@@ -231,9 +246,10 @@ void registerVectorN(Registrar& r) {
     r.method(t, "void copyN(int,int,int)", asFUNCTION(copyN), asCALL_CDECL_OBJLAST);
     r.method(t, "void readFromFile(string)", asFUNCTION(readFromFile), asCALL_CDECL_OBJLAST);
     r.method(t, "void writeToFile(string)", asFUNCTION(writeToFile), asCALL_CDECL_OBJLAST);
-    r.function("void transform_Twirl(vectorN &in,vectorN &inout, float,float,float,float,float,float,float,float,"
-               "vector3 &in,vectorN &in,vectorN &in)",
-               asFUNCTION(twirl));
+    r.function(
+        "void transform_Twirl(vectorN &in,vectorN &inout, float,float,float,float,float,float,float,float,"
+        "vector3 &in,vectorN &in,vectorN &in)",
+        asFUNCTION(twirl));
 }
 
 }  // namespace script

@@ -42,8 +42,8 @@ bool writeFloatList(const std::string& path, const std::vector<float>& values, s
 // Whether a script-supplied path stays below the current directory (relative, no "..").
 bool isPathBelowCurrentDirectory(const std::string& path);
 
-void transformTwirl(const VectorN& src, VectorN& dst, float a, float b, float c, float d, float e, float f, float g,
-                    float h, const dx::Vector3& center, const VectorN& tabA, const VectorN& tabB);
+void transformTwirl(const VectorN& src, VectorN& dst, float a, float b, float c, float d, float e, float f,
+                    float g, float h, const dx::Vector3& center, const VectorN& tabA, const VectorN& tabB);
 
 // Needs vector3 and string.
 void registerVectorN(Registrar& r);

@@ -25,7 +25,8 @@ TEST(Compile, ErrorBelowExternsIsReportedRowsEarlier) {
     ScriptHost host;
     std::string error;
     EXPECT_FALSE(host.compile(
-        "s", "extern float a;\nextern float b;\nextern float c;\nvoid render(float t) {\n  int x = 1 +;\n}\n", error));
+        "s", "extern float a;\nextern float b;\nextern float c;\nvoid render(float t) {\n  int x = 1 +;\n}\n",
+        error));
     EXPECT_NE(error.find("section (2, 14) : Error"), std::string::npos) << error;
     EXPECT_NE(error.find("\n  int x = 1 +;\r\n             ^\r\n"), std::string::npos) << error;
 }
@@ -82,7 +83,8 @@ TEST(Compile, RunawayGlobalInitialiserIsStoppedByTheWatchdog) {
     ScriptHost host;
     host.scriptTimeoutSeconds = 0.05;
     std::string error;
-    EXPECT_FALSE(host.compile("s", scriplet("int forever() { while (true) {} return 0; }\nint g = forever();"), error));
+    EXPECT_FALSE(host.compile(
+        "s", scriplet("int forever() { while (true) {} return 0; }\nint g = forever();"), error));
     EXPECT_EQ(error.rfind("Syntax error in script\n", 0), 0u) << error;
 }
 

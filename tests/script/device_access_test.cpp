@@ -66,7 +66,8 @@ protected:
 TEST_F(DeviceAccess, PerspectiveTakesTheViewportAspect) {
     D3DVIEWPORT9 viewport{0, 0, 30, 10, 0.0f, 1.0f};  // a smaller viewport than the back buffer: aspect 3
     device_->SetViewport(&viewport);
-    ScriptModule& m = compileOk(host_, "s", scriplet("matrix4 p;\nvoid test() { p.perspective(0, 0, 0, 0); }"));
+    ScriptModule& m =
+        compileOk(host_, "s", scriplet("matrix4 p;\nvoid test() { p.perspective(0, 0, 0, 0); }"));
     ASSERT_EQ(run(m, "test"), asEXECUTION_FINISHED);
     Matrix p = global<Matrix>(m, "p");
     float yScale = 1.0f / std::tan(22.5f);  // 45 radians, halved
@@ -114,9 +115,10 @@ TEST_F(DeviceAccess, PushWMAndPopWMBracketTheWorldTransform) {
 TEST(DeviceAccessWithoutDevice, ReadsIdentityAndDropsWrites) {
     ASSERT_EQ(engine.device, nullptr);
     ScriptHost host;
-    ScriptModule& m = compileOk(host, "s",
-                                scriplet("matrix4 v;\nvoid test() { matrix4 t; t.translation(vector3(1, 1, 1));\n"
-                                         "  setViewMatrix(t); v = getViewMatrix(); matrixStack s; s.popWM(); }"));
+    ScriptModule& m =
+        compileOk(host, "s",
+                  scriplet("matrix4 v;\nvoid test() { matrix4 t; t.translation(vector3(1, 1, 1));\n"
+                           "  setViewMatrix(t); v = getViewMatrix(); matrixStack s; s.popWM(); }"));
     ASSERT_EQ(run(m, "test"), asEXECUTION_FINISHED);
     Matrix v = global<Matrix>(m, "v");
     EXPECT_EQ(v.m[0][0], 1.0f);

@@ -131,8 +131,8 @@ public:
     std::string cacheKey(const std::string& name) const override { return currentScriptDir + name; }
 
 protected:
-    bool readBytes(const std::string&, const std::string& key, std::unique_ptr<char[]>& storage, const char*& bytes,
-                   int32_t& size, std::string& error) override {
+    bool readBytes(const std::string&, const std::string& key, std::unique_ptr<char[]>& storage,
+                   const char*& bytes, int32_t& size, std::string& error) override {
         auto it = files.find(key);
         if (it == files.end()) {
             error += key;
@@ -187,8 +187,8 @@ TEST_F(ScriptDirectory, NamedCallsUseTheCalleesDirectoryAndRestoreTheCallers) {
 
 TEST_F(ScriptDirectory, UnreadableFileLeavesTheValuesAndSaysWhy) {
     ScriptHost host;
-    ScriptModule& m = compileOk(host, "s",
-                                "vectorN v(2);\nvoid render(float t) { v.set(0, 7); v.readFromFile(\"absent.txt\"); }\n");
+    ScriptModule& m = compileOk(
+        host, "s", "vectorN v(2);\nvoid render(float t) { v.set(0, 7); v.readFromFile(\"absent.txt\"); }\n");
     CaptureStdout();
     host.callEntry("s", EntryKind::Render);
     EXPECT_EQ(GetCapturedStdout(), "SCRIPT: vectorN.readFromFile: cannot load absent.txt: absent.txt\n");
@@ -202,7 +202,8 @@ const char* kCallee =
     "void noArg() { calls++; traceScriptInit(\"inner\"); traceScript(99); }\n"
     "void oneFloat(float f) { gotFloat = f; }\n"
     "void floatInt(float f, int i) { gotFloat = f; gotInt = i; }\n"
-    "void fill(int w, int h, vectorN &inout buf) { for (int i = 0; i < w * h; i++) buf.set(i, i * 10 + w); }\n"
+    "void fill(int w, int h, vectorN &inout buf) { for (int i = 0; i < w * h; i++) buf.set(i, i * 10 + w); "
+    "}\n"
     "void wrongFill(int w, int h, string &inout s) { s = \"overwritten\"; }\n"
     "void overloaded() {}\nvoid overloaded(int a) {}\n"
     "void render(float t) {}\n";
@@ -286,17 +287,19 @@ TEST(Watchdog, StopsARunawayEntryPointAndNamedCall) {
     host.callEntry("s", EntryKind::Render);  // the scene keeps playing afterwards
     std::string printed = GetCapturedStdout();
     EXPECT_EQ(global<int>(m, "frames"), 2);
-    EXPECT_NE(printed.find("SCRIPT: [s] void render(float) ran longer than 0.05 s and was stopped"), std::string::npos)
+    EXPECT_NE(printed.find("SCRIPT: [s] void render(float) ran longer than 0.05 s and was stopped"),
+              std::string::npos)
         << printed;
-    EXPECT_NE(printed.find("SCRIPT: [s] void spin() ran longer than 0.05 s and was stopped"), std::string::npos)
+    EXPECT_NE(printed.find("SCRIPT: [s] void spin() ran longer than 0.05 s and was stopped"),
+              std::string::npos)
         << printed;
 }
 
 TEST(Watchdog, ZeroLimitLetsLongCallsFinish) {
     ScriptHost host;
     host.scriptTimeoutSeconds = 0;
-    ScriptModule& m = compileOk(host, "s",
-                                "int n = 0;\nvoid render(float t) { for (int i = 0; i < 3000000; i++) n++; }\n");
+    ScriptModule& m =
+        compileOk(host, "s", "int n = 0;\nvoid render(float t) { for (int i = 0; i < 3000000; i++) n++; }\n");
     host.callEntry("s", EntryKind::Render);
     EXPECT_EQ(global<int>(m, "n"), 3000000);
 }

@@ -44,7 +44,7 @@ TEST_F(Externs, DefaultsReachTheScriptAtCompilation) {
     EXPECT_EQ(pos.z, 3.0f);
     EXPECT_FLOAT_EQ(global<dx::Color>(*m, "tint").g, 0.5f);
     EXPECT_EQ(global<std::string>(*m, "label"), "hello");
-    EXPECT_EQ(global<int>(*m, "mode"), 1);  // the last item is the default
+    EXPECT_EQ(global<int>(*m, "mode"), 1);            // the last item is the default
     EXPECT_EQ(global<int>(*m, "notTransferred"), 0);  // other types are declared, never written
     // The read-back right after compilation rewrote only what the script holds differently as text.
     EXPECT_EQ(text(host, "s", "speed"), "1.5");
@@ -56,8 +56,11 @@ TEST_F(Externs, DefaultsReachTheScriptAtCompilation) {
 TEST_F(Externs, SettingsAreWrittenInBeforeTheNextCall) {
     struct In {
         const char *name, *value;
-    } settings[] = {{"speed", "4.25"}, {"pos", "1e10 5 -1e10"}, {"tint", "0.1 0.2 0.3"},
-                    {"label", "two words"}, {"mode", "SLOW"}};
+    } settings[] = {{"speed", "4.25"},
+                    {"pos", "1e10 5 -1e10"},
+                    {"tint", "0.1 0.2 0.3"},
+                    {"label", "two words"},
+                    {"mode", "SLOW"}};
     global<dx::Color>(*m, "tint").a = 0.75f;
     for (const In& s : settings) host.setExtern(s.name, s.value, "s");
     EXPECT_TRUE(m->externsDirty);
@@ -123,14 +126,15 @@ TEST(ExternFloatRule, ReadsBackOnlyARealChange) {
     // The text keeps the author's spelling while the script holds the same float; a text of 0 with a
     // non-zero script value is a change (the relative difference is infinite).
     struct Case {
-        const char *text;
+        const char* text;
         float script;
         const char* after;
-    } cases[] = {{"0.1", 0.1f, "0.1"}, {"1e3", 1000.0f, "1e3"}, {"0", 0.0f, "0"}, {"0", 2.0f, "2.000000"},
-                 {"0.1", 0.1000001f, "0.100000"}, {"-3", 3.0f, "3.000000"}};
+    } cases[] = {{"0.1", 0.1f, "0.1"},    {"1e3", 1000.0f, "1e3"},         {"0", 0.0f, "0"},
+                 {"0", 2.0f, "2.000000"}, {"0.1", 0.1000001f, "0.100000"}, {"-3", 3.0f, "3.000000"}};
     for (const Case& c : cases) {
         ScriptHost host;
-        ScriptModule& m = compileOk(host, "s", "extern float v;\nfloat next;\nvoid render(float t) { v = next; }\n");
+        ScriptModule& m =
+            compileOk(host, "s", "extern float v;\nfloat next;\nvoid render(float t) { v = next; }\n");
         host.setExtern("v", c.text, "s");
         global<float>(m, "next") = c.script;
         host.callEntry("s", EntryKind::Render);

@@ -23,7 +23,8 @@ constexpr float kPi = std::numbers::pi_v<float>;
 class MathScript : public ::testing::Test {
 protected:
     ScriptModule& exec(const std::string& globals, const std::string& code) {
-        ScriptModule& m = compileOk(host_, "m" + std::to_string(++count_), scriplet(globals + "\nvoid test() {\n" + code + "\n}"));
+        ScriptModule& m = compileOk(host_, "m" + std::to_string(++count_),
+                                    scriplet(globals + "\nvoid test() {\n" + code + "\n}"));
         EXPECT_EQ(run(m, "test"), asEXECUTION_FINISHED);
         return m;
     }
@@ -85,14 +86,13 @@ TEST_F(MathScript, Vector3Arithmetic) {
 }
 
 TEST_F(MathScript, AngleAndProjection) {
-    ScriptModule& m = exec(
-        "float right, zero, parallel, opposite; vector3 proj, projZero;",
-        "right = vector3(1, 0, 0).getAngleTo(vector3(0, 3, 0));\n"
-        "zero = vector3(0, 0, 0).getAngleTo(vector3(0, 3, 0));\n"
-        "parallel = vector3(0.1, 0.2, 0.3).getAngleTo(vector3(0.3, 0.6, 0.9));\n"
-        "opposite = vector3(1, 1, 0).getAngleTo(vector3(-2, -2, 0));\n"
-        "proj = vector3(3, 4, 5).projectOn(vector3(2, 0, 0));\n"
-        "projZero = vector3(3, 4, 5).projectOn(vector3(0, 0, 0));");
+    ScriptModule& m = exec("float right, zero, parallel, opposite; vector3 proj, projZero;",
+                           "right = vector3(1, 0, 0).getAngleTo(vector3(0, 3, 0));\n"
+                           "zero = vector3(0, 0, 0).getAngleTo(vector3(0, 3, 0));\n"
+                           "parallel = vector3(0.1, 0.2, 0.3).getAngleTo(vector3(0.3, 0.6, 0.9));\n"
+                           "opposite = vector3(1, 1, 0).getAngleTo(vector3(-2, -2, 0));\n"
+                           "proj = vector3(3, 4, 5).projectOn(vector3(2, 0, 0));\n"
+                           "projZero = vector3(3, 4, 5).projectOn(vector3(0, 0, 0));");
     EXPECT_NEAR(global<float>(m, "right"), kPi / 2, 1e-6f);
     EXPECT_EQ(global<float>(m, "zero"), 0.0f);
     EXPECT_NEAR(global<float>(m, "parallel"), 0.0f, 1e-3f);  // never NaN from a cosine just above 1
@@ -102,11 +102,10 @@ TEST_F(MathScript, AngleAndProjection) {
 }
 
 TEST_F(MathScript, QuaternionMethodsReplaceTheValue) {
-    ScriptModule& m = exec(
-        "quaternion q, yaw; vector3 axis; float angle;",
-        "q = quaternion(0.3, 0.1, 0.2, 0.9); q.rotateAxisAngle(vector3(0, 0, 2), 1.2);\n"
-        "q.toAxisAngle(axis, angle);\n"
-        "yaw.rotateYawPitchRoll(0.8, 0, 0);");
+    ScriptModule& m = exec("quaternion q, yaw; vector3 axis; float angle;",
+                           "q = quaternion(0.3, 0.1, 0.2, 0.9); q.rotateAxisAngle(vector3(0, 0, 2), 1.2);\n"
+                           "q.toAxisAngle(axis, angle);\n"
+                           "yaw.rotateYawPitchRoll(0.8, 0, 0);");
     auto q = global<dx::Quaternion>(m, "q");
     EXPECT_NEAR(q.z, std::sin(0.6f), 1e-6f);
     EXPECT_NEAR(q.w, std::cos(0.6f), 1e-6f);
@@ -125,23 +124,23 @@ TEST_F(MathScript, ColorAndMatrixConstructorsFillInOrder) {
     EXPECT_FLOAT_EQ(c.g, 0.2f);
     EXPECT_FLOAT_EQ(c.a, 0.4f);
     auto mat = global<Matrix>(m, "mat");
-    EXPECT_EQ(mat.m[0][1], 2.0f);  // _12
+    EXPECT_EQ(mat.m[0][1], 2.0f);   // _12
     EXPECT_EQ(mat.m[3][0], 13.0f);  // _41
 }
 
 TEST_F(MathScript, MatrixMethods) {
-    ScriptModule& m = exec(
-        "matrix4 prod, tex, inv, sing; float det, singDet; vector3 moved, projected, rotated;",
-        "matrix4 s; s.scaling(vector3(2, 2, 2)); matrix4 t; t.translation(vector3(1, 0, 0));\n"
-        "prod = s * t;\n"
-        "moved = vector3(1, 1, 1) * prod;\n"
-        "matrix4 p = matrix4(1,0,0,0, 0,1,0,0, 0,0,1,1, 0,0,0,0);\n"
-        "projected = vector3(2, 3, 4) * p;\n"
-        "tex.translation2DTex(vector3(0.25, 0.5, 9));\n"
-        "inv = prod; det = inv.inverse();\n"
-        "sing = matrix4(1,2,3,4, 2,4,6,8, 0,0,1,0, 0,0,0,1); singDet = sing.inverse();\n"
-        "matrix4 r; r.rotateAxis(vector3(0, 0, 1), 1.5707963); rotated = vector3(1, 0, 0) * r;");
-    expectVec(global<Vector3>(m, "moved"), 3, 2, 2);     // scaled first, then moved
+    ScriptModule& m =
+        exec("matrix4 prod, tex, inv, sing; float det, singDet; vector3 moved, projected, rotated;",
+             "matrix4 s; s.scaling(vector3(2, 2, 2)); matrix4 t; t.translation(vector3(1, 0, 0));\n"
+             "prod = s * t;\n"
+             "moved = vector3(1, 1, 1) * prod;\n"
+             "matrix4 p = matrix4(1,0,0,0, 0,1,0,0, 0,0,1,1, 0,0,0,0);\n"
+             "projected = vector3(2, 3, 4) * p;\n"
+             "tex.translation2DTex(vector3(0.25, 0.5, 9));\n"
+             "inv = prod; det = inv.inverse();\n"
+             "sing = matrix4(1,2,3,4, 2,4,6,8, 0,0,1,0, 0,0,0,1); singDet = sing.inverse();\n"
+             "matrix4 r; r.rotateAxis(vector3(0, 0, 1), 1.5707963); rotated = vector3(1, 0, 0) * r;");
+    expectVec(global<Vector3>(m, "moved"), 3, 2, 2);      // scaled first, then moved
     expectVec(global<Vector3>(m, "projected"), 2, 3, 4);  // w = 4 is not divided out
     auto tex = global<Matrix>(m, "tex");
     EXPECT_EQ(tex.m[2][0], 0.25f);
@@ -181,16 +180,16 @@ TEST_F(MathScript, PerspectiveDefaultsAndLookAt) {
 }
 
 TEST_F(MathScript, MatrixStackLevelsAndSharing) {
-    ScriptModule& m = exec(
-        "matrix4 afterPopAll, shared, edited; int dummy;",
-        "matrixStack s;\n"
-        "s.translate(1, 0, 0); s.push(); s.translate(0, 2, 0); s.push(); s.scale(3, 3, 3);\n"
-        "s.popAll();\n"  // exactly one level
-        "afterPopAll = s.getTop();\n"
-        "matrixStack other = s; other.translateLocal(0, 0, 5);\n"  // copies share the stack
-        "shared = s.getTop();\n"
-        "s.getTop()._44 = 2; edited = other.getTop();\n"
-        "s.pop(); s.pop(); s.pop();\n");  // popping the last level does nothing
+    ScriptModule& m =
+        exec("matrix4 afterPopAll, shared, edited; int dummy;",
+             "matrixStack s;\n"
+             "s.translate(1, 0, 0); s.push(); s.translate(0, 2, 0); s.push(); s.scale(3, 3, 3);\n"
+             "s.popAll();\n"  // exactly one level
+             "afterPopAll = s.getTop();\n"
+             "matrixStack other = s; other.translateLocal(0, 0, 5);\n"  // copies share the stack
+             "shared = s.getTop();\n"
+             "s.getTop()._44 = 2; edited = other.getTop();\n"
+             "s.pop(); s.pop(); s.pop();\n");  // popping the last level does nothing
     auto a = global<Matrix>(m, "afterPopAll");
     EXPECT_EQ(a.m[3][0], 1.0f);
     EXPECT_EQ(a.m[3][1], 2.0f);

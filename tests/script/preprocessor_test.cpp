@@ -4,9 +4,9 @@
 
 namespace {
 
+using script::preprocess;
 using script::PreprocessOptions;
 using script::PreprocessResult;
-using script::preprocess;
 
 struct Case {
     const char* what;
@@ -16,8 +16,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"assertion inside a body", "scene",
-     "void f() {\n    ZOR_ASSERT(x > 0, \"x must be positive\");\n}\n",
+    {"assertion inside a body", "scene", "void f() {\n    ZOR_ASSERT(x > 0, \"x must be positive\");\n}\n",
      "void f() {\ntestDebug(x > 0, \"x must be positive\",\"scene\",2);\r\n}\n"},
     {"assertion in column 0 stays", "scene", "ZOR_ASSERT(x, \"m\");\n", "ZOR_ASSERT(x, \"m\");\n"},
     {"commented-out assertion stays", "scene", "  //ZOR_ASSERT(x, \"m\");\n", "  //ZOR_ASSERT(x, \"m\");\n"},
@@ -68,10 +67,10 @@ TEST(Preprocessor, RecordsExternVariables) {
         const char *type, *name, *value;
         bool isGlobal, isImport;
     } expected[] = {
-        {"float", "speed", "1.5", false, false},   {"vector3", "pos", "0 0 0", false, false},
+        {"float", "speed", "1.5", false, false},    {"vector3", "pos", "0 0 0", false, false},
         {"color", "tint", "0 0 0 0", false, false}, {"string", "label", "", false, false},
-        {"string", "word", "leaf", false, false},  {"float", "plain", "0", false, false},
-        {"float", "shared", "3", true, true},      {"enum", "mode", "FAST", false, false},
+        {"string", "word", "leaf", false, false},   {"float", "plain", "0", false, false},
+        {"float", "shared", "3", true, true},       {"enum", "mode", "FAST", false, false},
         {"int", "count", "4", false, false},
     };
     ASSERT_EQ(out.externs.size(), std::size(expected));

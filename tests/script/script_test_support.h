@@ -40,6 +40,8 @@ inline int run(ScriptModule& m, const char* name) {
 }
 
 // The smallest scriplet that compiles: the render entry point and whatever the test adds.
-inline std::string scriplet(const std::string& body) { return body + "\nvoid render(float t) {}\n"; }
+inline std::string scriplet(const std::string& body) {
+    return body + "\nvoid render(float t) {}\n";
+}
 
 }  // namespace script_test

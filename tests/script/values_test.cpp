@@ -20,15 +20,17 @@ using script_test::scriplet;
 
 class Values : public ::testing::Test {
 protected:
-    ScriptModule& exec(const std::string& globals, const std::string& code, int expected = asEXECUTION_FINISHED) {
-        ScriptModule& m =
-            compileOk(host_, "m" + std::to_string(++count_), scriplet(globals + "\nvoid test() {\n" + code + "\n}"));
+    ScriptModule& exec(const std::string& globals, const std::string& code,
+                       int expected = asEXECUTION_FINISHED) {
+        ScriptModule& m = compileOk(host_, "m" + std::to_string(++count_),
+                                    scriplet(globals + "\nvoid test() {\n" + code + "\n}"));
         EXPECT_EQ(run(m, "test"), expected) << code;
         return m;
     }
     // The exception a snippet raises, or "" when it finishes.
     std::string exceptionOf(const std::string& code) {
-        ScriptModule& m = compileOk(host_, "e" + std::to_string(++count_), scriplet("void test() {\n" + code + "\n}"));
+        ScriptModule& m =
+            compileOk(host_, "e" + std::to_string(++count_), scriplet("void test() {\n" + code + "\n}"));
         asIScriptContext* ctx = m.engine->CreateContext();
         ctx->Prepare(m.module->GetFunctionByName("test"));
         std::string text = ctx->Execute() == asEXECUTION_EXCEPTION ? ctx->GetExceptionString() : "";
@@ -44,12 +46,12 @@ protected:
 TEST_F(Values, NumbersJoinStringsInDefaultStreamFormat) {
     const std::pair<const char*, const char*> cases[] = {
         {"s = \"x\" + 1.5;", "x1.5"},
-        {"s = \"x\" + 1.0 / 3.0;", "x0.333333"},      // six significant digits
+        {"s = \"x\" + 1.0 / 3.0;", "x0.333333"},  // six significant digits
         {"s = \"x\" + 1e20;", "x1e+20"},
-        {"s = \"x\" + 2.5f;", "x2.5"},                  // a float goes as a double
+        {"s = \"x\" + 2.5f;", "x2.5"},  // a float goes as a double
         {"s = \"x\" + (-5);", "x-5"},
         {"uint u = 4000000000; s = \"x\" + u;", "x4000000000"},
-        {"bits b = 255; s = \"x\" + b;", "xff"},        // bits: hexadecimal, no prefix
+        {"bits b = 255; s = \"x\" + b;", "xff"},  // bits: hexadecimal, no prefix
         {"s = 7 + \"y\";", "7y"},
         {"s = 0.25; s += 3; s += \"!\";", "0.253!"},
         {"s = \"a\"; s = s + \"b\" + \"c\";", "abc"},
@@ -61,9 +63,10 @@ TEST_F(Values, NumbersJoinStringsInDefaultStreamFormat) {
 }
 
 TEST_F(Values, StringComparisonIsByteWise) {
-    ScriptModule& m = exec("bool lt, upperFirst, highByte, eq, ne, le, ge;",
-                           "lt = \"abc\" < \"abd\"; upperFirst = \"B\" < \"a\"; highByte = \"\\xff\" > \"a\";\n"
-                           "eq = \"x\" == \"x\"; ne = \"x\" != \"y\"; le = \"a\" <= \"a\"; ge = \"b\" >= \"a\";");
+    ScriptModule& m =
+        exec("bool lt, upperFirst, highByte, eq, ne, le, ge;",
+             "lt = \"abc\" < \"abd\"; upperFirst = \"B\" < \"a\"; highByte = \"\\xff\" > \"a\";\n"
+             "eq = \"x\" == \"x\"; ne = \"x\" != \"y\"; le = \"a\" <= \"a\"; ge = \"b\" >= \"a\";");
     for (const char* name : {"lt", "upperFirst", "highByte", "eq", "ne", "le", "ge"})
         EXPECT_TRUE(global<bool>(m, name)) << name;
 }
@@ -158,8 +161,7 @@ TEST(VectorN, CopyNRefusesRangesReachingTheLastElement) {
     } cases[] = {
         {0, 5, 5, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},  // 5 + 5 reaches the count: refused
         {0, 4, 5, {0, 1, 2, 3, 0, 1, 2, 3, 4, 9}},  // overlapping ranges copy through a temporary
-        {4, 0, 5, {4, 5, 6, 7, 8, 5, 6, 7, 8, 9}},
-        {-1, 0, 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {4, 0, 5, {4, 5, 6, 7, 8, 5, 6, 7, 8, 9}},  {-1, 0, 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {0, 0, -3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
     };
     for (const Case& c : cases) {
@@ -261,10 +263,11 @@ using ProbeHandle = ZorSmartPointer<Probe, DeleteDestruct<Probe>, TextureNameFun
 TEST_F(Values, HandleArraysShareTheResource) {
     ProbeHandle probe = ProbeHandle::create(new Probe{42});
     {
-        ScriptModule& m = compileOk(host_, "h",
-                                    scriplet("texture given; texture fetched; texture missing; arrayTexture arr(2);\n"
-                                             "void test() { arr.set(1, given); arr.set(5, given); arr.get(1, fetched);\n"
-                                             "  arrayTexture copy = arr; arr.get(0, missing); }"));
+        ScriptModule& m =
+            compileOk(host_, "h",
+                      scriplet("texture given; texture fetched; texture missing; arrayTexture arr(2);\n"
+                               "void test() { arr.set(1, given); arr.set(5, given); arr.get(1, fetched);\n"
+                               "  arrayTexture copy = arr; arr.get(0, missing); }"));
         global<script::ResourceHandle>(m, "given").assign(probe);
         EXPECT_EQ(probe.count(), 2);
         ASSERT_EQ(run(m, "test"), asEXECUTION_FINISHED);

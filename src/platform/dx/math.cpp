@@ -6,11 +6,17 @@ namespace dx {
 
 // ---- vectors ----
 
-float vec3LengthSq(const Vector3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+float vec3LengthSq(const Vector3& v) {
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
 
-float vec3Length(const Vector3& v) { return std::sqrt(vec3LengthSq(v)); }
+float vec3Length(const Vector3& v) {
+    return std::sqrt(vec3LengthSq(v));
+}
 
-float vec3Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float vec3Dot(const Vector3& a, const Vector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 Vector3 vec3Cross(const Vector3& a, const Vector3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -122,7 +128,9 @@ Adjugate adjugate(const Matrix& matrix) {
 
 }  // namespace
 
-float matrixDeterminant(const Matrix& m) { return static_cast<float>(adjugate(m).determinant); }
+float matrixDeterminant(const Matrix& m) {
+    return static_cast<float>(adjugate(m).determinant);
+}
 
 bool matrixInverse(Matrix& out, float* determinant, const Matrix& m) {
     Adjugate adj = adjugate(m);

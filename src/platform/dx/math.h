@@ -37,7 +37,8 @@ struct Matrix {
     float m[4][4];
 };
 
-static_assert(sizeof(Vector3) == 12 && sizeof(Quaternion) == 16 && sizeof(Color) == 16 && sizeof(Matrix) == 64);
+static_assert(sizeof(Vector3) == 12 && sizeof(Quaternion) == 16 && sizeof(Color) == 16 &&
+              sizeof(Matrix) == 64);
 
 // ---- vectors ----
 

@@ -157,10 +157,12 @@ TEST(DxQuaternion, RotationAxisIsHalfAngleSineAndCosine) {
 }
 
 TEST(DxQuaternion, YawPitchRollAppliesRollThenPitchThenYaw) {
-    const float cases[][3] = {{0.3f, 0, 0}, {0, 0.4f, 0}, {0, 0, 0.5f}, {0.3f, -1.1f, 2.0f}, {3.0f, 0.2f, -0.7f}};
+    const float cases[][3] = {
+        {0.3f, 0, 0}, {0, 0.4f, 0}, {0, 0, 0.5f}, {0.3f, -1.1f, 2.0f}, {3.0f, 0.2f, -0.7f}};
     for (const auto& c : cases) {
         Matrix expected = matrixMultiply(matrixMultiply(rotZ(c[2]), rotX(c[1])), rotY(c[0]));
-        expectMatrixNear(matrixRotationQuaternion(quaternionRotationYawPitchRoll(c[0], c[1], c[2])), expected);
+        expectMatrixNear(matrixRotationQuaternion(quaternionRotationYawPitchRoll(c[0], c[1], c[2])),
+                         expected);
     }
 }
 
@@ -183,7 +185,8 @@ TEST(DxQuaternion, ToAxisAngleGivesRawVectorPartAndTwiceArccos) {
 
 TEST(DxQuaternion, MultiplyComposesFirstThenSecond) {
     Quaternion a = quaternionRotationAxis({1, 0, 0}, 0.5f), b = quaternionRotationAxis({0, 1, 0}, 0.9f);
-    expectMatrixNear(matrixRotationQuaternion(quaternionMultiply(a, b)), matrixMultiply(rotX(0.5f), rotY(0.9f)));
+    expectMatrixNear(matrixRotationQuaternion(quaternionMultiply(a, b)),
+                     matrixMultiply(rotX(0.5f), rotY(0.9f)));
 }
 
 TEST(DxQuaternion, SlerpFollowsTheShorterArc) {
