@@ -12,10 +12,15 @@ if(DP_SANITIZE)
 endif()
 
 # dp_add_library(NAME SOURCES... [DEPS targets...])
+# In the fuzz build libraries carry coverage instrumentation, so fuzzers are guided by the parsing code
+# they reach and not only by their own entry function.
 function(dp_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC dp_options ${ARG_DEPS})
+  if(DP_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # dp_add_test(NAME SOURCES... [DEPS targets...] [LABELS ...] [ENV ...])
