@@ -119,6 +119,12 @@ void ScriptHost::runNamed(ScriptModule& m, const std::string& functionName, cons
             return;
         }
     }
+    if (namedCallDepth_ >= kMaxNamedCallDepth) {
+        reportOnce(m, "depth|" + functionName,
+                   "SCRIPT: [" + m.name + "] " + functionName + ": scene functions nested deeper than " +
+                       std::to_string(kMaxNamedCallDepth) + " calls; not called");
+        return;
+    }
     asIScriptContext* context = m.engine->RequestContext();
     if (!context) return;
     if (context->Prepare(function) >= 0) {
@@ -142,7 +148,9 @@ void ScriptHost::runNamed(ScriptModule& m, const std::string& functionName, cons
         int savedLine = traceLine;
         currentScriptDir = scriptDirOf(m.name);
         script::Watchdog watchdog(context, scriptTimeoutSeconds);
+        ++namedCallDepth_;
         execute(m, context, watchdog, function);
+        --namedCallDepth_;
         currentScriptDir = savedDir;
         traceScope = savedScope;
         traceLine = savedLine;

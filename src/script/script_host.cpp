@@ -66,16 +66,18 @@ bool ScriptHost::compile(const std::string& moduleName, const std::string& sourc
     m->externs = std::move(processed.externs);
     m->sourceLineOfRow = std::move(processed.sourceLineOfRow);
 
+    // The collector lives only for the build; from then on the engine's messages go to the output, and
+    // the engine never keeps a pointer to it past this function.
     script::LogParseError log(processed.text);
     m->engine->SetMessageCallback(asMETHOD(script::LogParseError, add), &log, asCALL_THISCALL);
     m->module = m->engine->GetModule("scriplet", asGM_ALWAYS_CREATE);
-    if (m->module->AddScriptSection("section", processed.text.data(), processed.text.size()) < 0)
-        return false;
-    bool built = m->module->Build() >= 0;
+    bool added = m->module->AddScriptSection("section", processed.text.data(), processed.text.size()) >= 0;
+    bool built = added && m->module->Build() >= 0;
     m->context = m->engine->CreateContext();
     m->watchdog = std::make_unique<script::Watchdog>(m->context, scriptTimeoutSeconds);
     built = built && initialiseGlobals(*m, scriptTimeoutSeconds);
     m->engine->SetMessageCallback(asFUNCTION(printEngineMessage), &m->name, asCALL_CDECL);
+    if (!added) return false;
     if (!built) {
         error += "Syntax error in script\n" + log.text();
         return false;

@@ -124,8 +124,13 @@ public:
     // A call running longer than this is stopped (the --script-timeout option); 0 turns the watchdog off.
     double scriptTimeoutSeconds = 10.0;
 
+    // Scene functions calling scene functions nest native calls; a script that recurses without end
+    // would overflow the stack, so calls beyond this depth are refused.
+    static constexpr int kMaxNamedCallDepth = 64;
+
 private:
     struct NamedCall;
+    int namedCallDepth_ = 0;
     void runNamed(ScriptModule& module, const std::string& functionName, const NamedCall& call);
     // Executes a prepared context under its watchdog and reports what stopped it early.
     void execute(ScriptModule& module, asIScriptContext* context, script::Watchdog& watchdog,

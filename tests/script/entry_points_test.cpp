@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/engine.h"
 #include "data/database.h"
 #include "script/vector_n.h"
@@ -270,6 +272,31 @@ TEST(NamedCalls, IncludeScopeIsSetOnlyWhileAnIncludedSceneRuns) {
     compileOk(host, "part.demo_a", kCallee);
     host.callEntry("part.demo_a", EntryKind::Render);
     EXPECT_EQ(host.includeScope, "");
+}
+
+// A scene function that calls itself through the host, as a script would through a scene-function call.
+ScriptHost* recursionHost = nullptr;
+void callSelf() {
+    recursionHost->execScriptNoArg("s", "recurse");
+}
+
+TEST(NamedCalls, EndlessRecursionIsCutOff) {
+    ScriptHost host;
+    ScriptModule& m = compileOk(host, "s", kCallee);
+    // The scene-function calls of the utility library live elsewhere: give this engine a stand-in and
+    // rebuild the module with a function that uses it.
+    ASSERT_GE(m.engine->RegisterGlobalFunction("void callSelf()", asFUNCTION(callSelf), asCALL_CDECL), 0);
+    const char* source = "int depth = 0;\nvoid recurse() { depth++; callSelf(); }\n";
+    m.context->Unprepare();
+    m.module->AddScriptSection("section", source, strlen(source));
+    ASSERT_GE(m.module->Build(), 0);
+    m.module->ResetGlobalVars(nullptr);
+    recursionHost = &host;
+    CaptureStdout();
+    host.execScriptNoArg("s", "recurse");
+    std::string printed = GetCapturedStdout();
+    EXPECT_EQ(global<int>(m, "depth"), ScriptHost::kMaxNamedCallDepth);
+    EXPECT_EQ(printed, "SCRIPT: [s] recurse: scene functions nested deeper than 64 calls; not called\n");
 }
 
 // ---- watchdog ----
