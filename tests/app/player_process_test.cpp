@@ -177,6 +177,19 @@ TEST_F(PlayerProcess, TheDescriptionFolderBecomesCurrentOnlyAfterThePictures) {
     EXPECT_NE(run.output.find("Error loading demo.dat (splash)"), std::string::npos) << run.output;
 }
 
+TEST_F(PlayerProcess, VideoOutputNeedsFfmpeg) {
+    looseDemo(folder);
+    const ProcessRun run = runPlayer(folder, "main.demo --headless --render film.mkv --to 0.5");
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("ffmpeg is not installed"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(folder / "film.mkv"));
+    } else {
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_GT(fs::file_size(folder / "film.mkv"), 0u);
+    }
+}
+
 TEST_F(PlayerProcess, UnwritableRenderTargetIsReportedNotIgnored) {
     looseDemo(folder);
     writeText(folder / "blocked", "a file where the frame folder should go");

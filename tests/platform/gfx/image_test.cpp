@@ -51,6 +51,20 @@ TEST(DecodeImage, JpegAndPngArriveAsTopDownRgba) {
     EXPECT_NEAR(int(p & 0xff), 0xc0, 2);
 }
 
+// The small pictures of the decoder's fuzz corpus: 4 x 3 pixels whose first pixel is (0, 255, 128).
+TEST(DecodeImage, ReadsBmpAndTga) {
+    for (const char* name : {"tiny.bmp", "tiny.tga", "tiny.png"}) {
+        std::ifstream file(std::string(DP_SOURCE_DIR "/fuzz/gfx/corpus/") + name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        gfx::Image image;
+        std::string error;
+        ASSERT_TRUE(gfx::decodeImage(bytes.data(), bytes.size(), image, error)) << name << ": " << error;
+        EXPECT_EQ(image.width, 4) << name;
+        EXPECT_EQ(image.height, 3) << name;
+        EXPECT_EQ(image.pixel(0, 0) & 0xffffffu, 0x00ff80u) << name;
+    }
+}
+
 TEST(DecodeImage, DamagedOrOversizedPicturesFailWithAReason) {
     struct Case {
         const char* name;
