@@ -72,6 +72,37 @@ TEST(SetupDialog, EnterStartsWithTheChoicesShownAndThePictureIsPainted) {
     EXPECT_EQ(pictureArea[2], 0);
 }
 
+void pushClick() {
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = SDL_PRESSED;
+    event.button.clicks = 1;
+    SDL_PushEvent(&event);
+}
+
+// Clicks where the dialog's layout puts the controls (dialog units of 1.5 x 1.625 pixels): the "Windowed"
+// and "VSync" boxes, then "Exit".
+TEST(SetupDialog, ClicksToggleTheCheckBoxesAndExitEndsTheDialog) {
+    if (!haveDisplayOrRunUnderXvfb()) return;
+    os::SetupChoices choices;
+    std::string error;
+    struct Click {
+        int frame, x, y;
+    };
+    const Click clicks[] = {{2, 174, 136}, {10, 174, 162}, {18, 253, 312}};
+    const auto outcome = os::runSetupDialog(kModes, {}, choices, error, [&](int frame) {
+        for (const Click& click : clicks) {
+            if (frame == click.frame) SDL_WarpMouseInWindow(SDL_GL_GetCurrentWindow(), click.x, click.y);
+            if (frame == click.frame + 3) pushClick();
+        }
+        ASSERT_LT(frame, 100) << "the dialog did not end";
+    });
+    EXPECT_EQ(outcome, os::SetupOutcome::Exit) << error;
+    EXPECT_TRUE(choices.windowed);
+    EXPECT_FALSE(choices.vsync);
+}
+
 TEST(SetupDialog, ClosingTheWindowMeansExit) {
     if (!haveDisplayOrRunUnderXvfb()) return;
     os::SetupChoices choices;
