@@ -120,6 +120,23 @@ enum AttributeLocation : GLuint {
     kAttributeCount = 14,
 };
 
+// Says once per feature that the pipeline does not emulate something a draw asks for, and goes on.
+void reportUnemulated(const DeviceState& state, const FfpKey& key) {
+    static bool lighting = false, fog = false, textureTransform = false, blending = false;
+    auto once = [](bool& said, const char* what) {
+        if (!said) std::fprintf(stderr, "GFX: %s is not emulated yet; drawing without it\n", what);
+        said = true;
+    };
+    const auto& rs = state.renderStates;
+    if (key.position == PositionKind::Transformed && rs[D3DRS_LIGHTING]) once(lighting, "fixed-function lighting");
+    if (rs[D3DRS_FOGENABLE]) once(fog, "fog");
+    if (key.blendWeights || rs[D3DRS_VERTEXBLEND] != D3DVBF_DISABLE) once(blending, "vertex blending");
+    for (uint32_t stage = 0; stage < key.stageCount; ++stage)
+        if (state.stageStates[stage][D3DTSS_TEXTURETRANSFORMFLAGS] != D3DTTFF_DISABLE ||
+            (state.stageStates[stage][D3DTSS_TEXCOORDINDEX] & 0xffff0000u))
+            once(textureTransform, "texture coordinate transformation and generation");
+}
+
 }  // namespace
 
 // ---- [apply] ----
@@ -248,6 +265,7 @@ bool Device::prepareProgram() {
     if (!program_ || dirty_.stages || dirty_.groups.test(size_t(StateGroup::Program)) || state_.fvf != keyFvf_ ||
         textures != keyTextures_) {
         const FfpKey key = makeFfpKey(state_, state_.fvf, textures);
+        reportUnemulated(state_, key);
         dirty_.stages = false;
         dirty_.groups.reset(size_t(StateGroup::Program));
         keyFvf_ = state_.fvf;

@@ -21,6 +21,8 @@ Texture* Texture::create(uint32_t width, uint32_t height, uint32_t levels, DWORD
     const uint32_t full = fullMipCount(width, height);
     if (levels == 0 || levels > full) levels = full;
 
+    for (int stale = 0; stale < 16 && glGetError() != GL_NO_ERROR; ++stale) {
+    }
     auto* texture = new Texture;
     glGenTextures(1, &texture->name_);
     // The binding is put back afterwards, so the device's shadow of the texture units stays true.
@@ -43,6 +45,11 @@ Texture* Texture::create(uint32_t width, uint32_t height, uint32_t levels, DWORD
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    // A size the driver cannot hold fails here rather than at the first draw.
+    if (glGetError() != GL_NO_ERROR) {
+        texture->Release();
+        return nullptr;
+    }
     return texture;
 }
 
