@@ -405,3 +405,21 @@ TEST_F(DeviceTest, TransformedVerticesUseRowVectorsAndDirect3DClipSpace) {
 
 }  // namespace
 }  // namespace gfx::testing
+
+namespace gfx::testing {
+namespace {
+
+TEST_F(DeviceTest, CreateTextureRefusesWhatTheDriverCannotHold) {
+    Texture* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(1u << 20, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_EQ(device->CreateTexture(16, 16, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, &texture, nullptr),
+              D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->CreateTexture(16, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    EXPECT_EQ(texture->GetLevelCount(), 5u);  // 16x8 down to 1x1
+    texture->Release();
+}
+
+}  // namespace
+}  // namespace gfx::testing
