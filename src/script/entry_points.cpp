@@ -66,11 +66,19 @@ void ScriptHost::callEntry(const std::string& sceneName, EntryKind kind) {
         currentScriptDir.clear();
         return;
     }
-    m->context->Prepare(function);
+    if (m->context->Prepare(function) < 0) {
+        // The scene's context is busy: this scene's own code is running further up the stack.
+        currentScriptDir.clear();
+        return;
+    }
     if (takesTime(kind)) m->context->SetArgFloat(0, time);
     activeContext = m->context;
     size_t include = sceneName.rfind(kIncludeMarker);
-    if (include != std::string::npos) includeScope.assign(sceneName, 0, include + kIncludeMarker.size());
+    if (include != std::string::npos) {
+        includeScope.assign(sceneName, 0, include + kIncludeMarker.size());
+    } else {
+        includeScope.clear();
+    }
 
     execute(*m, m->context, *m->watchdog, function);
 
