@@ -28,10 +28,9 @@ void registerMathValueTypes(Registrar& r) {
     registerVectorN(r);
 }
 
-// Until the renderers and the physics scene register their resource types with their functions, the
-// handle types exist as empty handles, so the resource arrays (and scripts declaring such variables)
-// already compile. Each owner replaces its line below with its own routine, which calls
-// registerHandleType for its type first.
+// Stand-ins until the renderers and the physics scene install their routines: the handle types exist as
+// empty handles, so the resource arrays (and scripts declaring such variables) already compile. Each
+// owner's installed routine registers the handle type itself (registerHandleType) and then its functions.
 void registerTextureType(Registrar& r) {
     registerHandleType(r, "texture");
 }
@@ -54,22 +53,23 @@ void configure(asIScriptEngine* engine) {
 const std::vector<RegistrationStep>& registrationOrder() {
     // THE ORDER OF THE SCRIPT API. Add a subsystem's routine at its place in this list.
     static const std::vector<RegistrationStep> steps = {
-        {"string, vec_int, vec_float, vec_string", registerStringAndArrays},
-        {"math value types", registerMathValueTypes},
-        {"textures, surfaces and render targets", registerTextureType},
-        {"effects", nullptr},
-        {"meshes, vertex buffers, skinned meshes, lines, trails, CSG meshes, billboards", registerMeshType},
-        {"fonts", nullptr},
-        {"render state, camera, lights and materials", nullptr},
-        {"post-processing", nullptr},
-        {"physics", registerPhysicsObjectType},
-        {"music", nullptr},
-        {"space partition", nullptr},
-        {"PRT", nullptr},
-        {"render blocks", nullptr},
-        {"resource arrays", registerResourceArrays},
-        {"debug functions", registerDebugFunctions},
-        {"utility library", nullptr},
+        {"string, vec_int, vec_float, vec_string", registerStringAndArrays, false},
+        {"math value types", registerMathValueTypes, false},
+        {"textures, surfaces and render targets", registerTextureType, true},
+        {"effects", nullptr, true},
+        {"meshes, vertex buffers, skinned meshes, lines, trails, CSG meshes, billboards", registerMeshType,
+         true},
+        {"fonts", nullptr, true},
+        {"render state, camera, lights and materials", nullptr, true},
+        {"post-processing", nullptr, true},
+        {"physics", registerPhysicsObjectType, true},
+        {"music", nullptr, true},
+        {"space partition", nullptr, true},
+        {"PRT", nullptr, true},
+        {"render blocks", nullptr, true},
+        {"resource arrays", registerResourceArrays, false},
+        {"debug functions", registerDebugFunctions, false},
+        {"utility library", nullptr, true},
     };
     return steps;
 }
@@ -84,10 +84,11 @@ std::map<std::string, RegistrationRoutine>& installedRoutines() {
 
 void runAll(Registrar& r) {
     for (const RegistrationStep& step : registrationOrder()) {
-        if (step.run) {
+        auto installed = step.installable ? installedRoutines().find(step.what) : installedRoutines().end();
+        if (installed != installedRoutines().end()) {
+            installed->second(r);
+        } else if (step.run) {
             step.run(r);
-        } else if (auto it = installedRoutines().find(step.what); it != installedRoutines().end()) {
-            it->second(r);
         }
     }
 }
@@ -96,7 +97,7 @@ void runAll(Registrar& r) {
 
 void installRegistration(const std::string& step, RegistrationRoutine routine) {
     for (const RegistrationStep& s : registrationOrder()) {
-        if (step == s.what && !s.run) {
+        if (step == s.what && s.installable) {
             installedRoutines()[step] = routine;
             return;
         }

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "script/api_table.h"
+#include "script/resource_handle.h"
 
 namespace {
 
@@ -50,6 +51,28 @@ TEST(ScriptApi, DumpListsDeclarationsInRegistrationOrder) {
     EXPECT_EQ(text.find("NOT REGISTERED"), std::string::npos);
     // One declaration per line, none empty.
     EXPECT_EQ(text.find("\n\n"), std::string::npos);
+}
+
+void registerProbeTexture(script::Registrar& r) {
+    script::registerHandleType(r, "texture");
+    r.function("int probeTextureFunction()", asFUNCTION(+[]() { return 7; }));
+}
+
+TEST(ScriptApi, InstalledRoutineReplacesTheStandInAtItsPlace) {
+    EXPECT_THROW(script::installRegistration("math value types", registerProbeTexture), std::logic_error);
+    EXPECT_THROW(script::installRegistration("no such step", registerProbeTexture), std::logic_error);
+    script::installRegistration("textures, surfaces and render targets", registerProbeTexture);
+    std::ostringstream out;
+    script::dumpApi(out);
+    std::string text = out.str();
+    size_t texture = text.find("type texture\n");
+    size_t probe = text.find("int probeTextureFunction()");
+    size_t mesh = text.find("type mesh\n");
+    EXPECT_NE(texture, std::string::npos);
+    EXPECT_EQ(text.find("type texture\n", texture + 1), std::string::npos);  // registered once
+    EXPECT_LT(texture, probe);
+    EXPECT_LT(probe, mesh);  // in the textures step, before the meshes step
+    EXPECT_EQ(text.find("NOT REGISTERED"), std::string::npos);
 }
 
 }  // namespace
