@@ -18,6 +18,7 @@
 #include "demo/curve.h"
 #include "demo/joystick_sequence.h"
 #include "platform/dx/math.h"
+#include "render/clear_color.h"
 
 class ScriptHost;
 
@@ -122,7 +123,8 @@ public:
     float includeTimeScale = 1;
     int includeLayerOffset = 0;
     std::string includeNamePrefix;
-    int clearColor[4] = {0, 0, 0, 64};  // the last three: red, green, blue of the frame's clear colour
+    // The last three: red, green, blue of the frame's clear colour; scripts set it through the renderers.
+    int (&clearColor)[4] = render::clearColor();
     dx::Matrix worldReset = dx::matrixIdentity();
     Scene nullScene;
     CameraPath defaultPath;

@@ -8,15 +8,24 @@
 namespace render {
 
 struct CameraState {
-    dx::Vector3 eye{0, 0, -5};
+    dx::Vector3 eye{10, 10, 10};
     dx::Vector3 target{0, 0, 0};
     dx::Vector3 up{0, 1, 0};
-    dx::Matrix view = dx::matrixIdentity();
-    dx::Matrix projection = dx::matrixIdentity();
+    // The last view built by the camera functions or a camera path; the last projection built by a
+    // camera path or by cube-texture rendering (the script perspective goes to the device only).
+    dx::Matrix view{};
+    dx::Matrix projection{};
     float fov = 45;  // degrees
     float nearPlane = 0.1f;
-    float farPlane = 1000;
-    bool interactive = false;  // while set, camera path scenes leave the camera alone
+    float farPlane = 100;
+    bool interactive = false;  // while set, camera path scenes and the camera setters leave the camera alone
+
+    // What startCameraOverride saved for endCameraOverride. Overrides do not nest.
+    struct Saved {
+        bool interactive = false;
+        dx::Matrix projection[2]{};
+        dx::Vector3 eye{}, target{}, up{};
+    } saved;
 };
 
 CameraState& cameraState();
