@@ -13,7 +13,7 @@ packages=(
   # script host
   angelscript-dev
   # window, GL context, setup dialog, pictures
-  libsdl2-dev libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libimgui-dev libstb-dev libjpeg-dev
+  libsdl2-dev libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libimgui-dev libstb-dev libjpeg-dev libpng-dev
   # sound
   libopenmpt-dev libsndfile1-dev libmpg123-dev libvorbis-dev libkissfft-dev
 )

@@ -4,9 +4,18 @@
 #include <cstdint>
 #include <string>
 
+#include <stb/stb_image.h>
+
 #include "platform/gfx/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // BMP and TGA pictures that claim more than 4 million pixels only cost time here (stb allocates them
+    // before it finds the bytes missing); the size limit itself is covered by the unit tests. (The stb
+    // probe only knows the formats stb decodes for us.)
+    int width = 0, height = 0, channels = 0;
+    if (size <= 1u << 20 && stbi_info_from_memory(data, int(size), &width, &height, &channels) &&
+        int64_t(width) * height > (int64_t(1) << 22))
+        return 0;
     gfx::Image image;
     std::string error;
     if (gfx::decodeImage(data, size, image, error)) {

@@ -1,6 +1,6 @@
 #pragma once
-// Pictures decoded from file bytes: JPEG (libjpeg-turbo), PNG, BMP and TGA (and the other formats
-// stb_image reads), always as 8-bit RGBA rows from the top row down. The splash picture and image
+// Pictures decoded from file bytes: JPEG (libjpeg-turbo), PNG (libpng), BMP and TGA (and the other
+// formats stb_image reads), always as 8-bit RGBA rows from the top row down. The splash picture and image
 // textures are decoded here.
 
 #include <cstddef>
