@@ -71,9 +71,15 @@ TEST(DecodeImage, DamagedOrOversizedPicturesFailWithAReason) {
         std::vector<uint8_t> bytes;
         const char* mentions;
     };
-    std::ifstream damagedFile(DP_SOURCE_DIR "/fuzz/gfx/corpus/damaged_huffman.jpg", std::ios::binary);
-    std::vector<uint8_t> damaged((std::istreambuf_iterator<char>(damagedFile)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(damaged.empty());
+    auto corpusFile = [](const char* name) {
+        std::ifstream file(std::string(DP_SOURCE_DIR "/fuzz/gfx/corpus/") + name, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const auto damaged = corpusFile("damaged_huffman.jpg");
+    const auto emptyIdat = corpusFile("empty_idat.png");
+    // Fails inside the scan, after the decoder allocated its row buffer (a leak under the sanitizers once).
+    const auto truncatedScan = corpusFile("truncated_scan.jpg");
+    ASSERT_FALSE(damaged.empty() || emptyIdat.empty() || truncatedScan.empty());
     auto truncatedJpeg = encode(true, 64, 64, 0xff808080u);
     truncatedJpeg.resize(40);
     // A PNG header declaring 20000 x 20000 pixels and nothing else.
@@ -82,6 +88,8 @@ TEST(DecodeImage, DamagedOrOversizedPicturesFailWithAReason) {
     const Case cases[] = {
         {"damaged Huffman table", damaged, "JPEG"},
         {"truncated JPEG", truncatedJpeg, "JPEG"},
+        {"JPEG damaged inside its scan", truncatedScan, "JPEG"},
+        {"PNG with an empty data chunk", emptyIdat, "PNG"},
         {"huge PNG", hugePng, ""},
         {"text", {'h', 'e', 'l', 'l', 'o'}, "cannot decode"},
         {"nothing", {}, "no image bytes"},
