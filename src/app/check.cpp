@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/engine.h"
+#include "app/script_apis.h"
 #include "data/database_filesystem.h"
 #include "data/database_packed_file.h"
 #include "demo/demo.h"
@@ -74,7 +75,7 @@ int runCheck(const std::string& target) {
         if (!enterFolder(target, description, problems)) description.clear();
     }
 
-    demo::installScriptApi();
+    installScriptApis();
     ScriptHost host;
     demo::Demo demo(&host);
     demo::setScriptDemo(&demo);
@@ -82,17 +83,15 @@ int runCheck(const std::string& target) {
     demo.onLoadMessage = [&](const std::string& file, const std::string& message) {
         problems.push_back({file, message.substr(0, message.find_last_not_of('\n') + 1)});
     };
-    demo.onCompileError = [&](const std::string& scene, const std::string& error) {
-        const std::string& file = demo.findScene(scene).scriplet;
+    demo.explainSilentFailures = true;
+    demo.onCompileError = [&](const std::string& scene, const std::string& file, const std::string& error) {
         problems.push_back({"scene " + scene + (file.empty() ? "" : " (" + file + ")"), "\n" + indented(error)});
     };
     demo.onMissingScriplet = [&](const std::string& scene, const std::string& file) {
         problems.push_back({"scene " + scene, "scriplet " + file + " not found"});
     };
 
-    if (!description.empty() && !demo.load(description)) {
-        problems.push_back({description, "the description does not load (missing, unreadable, or cut short)"});
-    }
+    if (!description.empty()) demo.load(description);
     for (const std::string& p : packed.problems()) problems.push_back({demoName, p});
 
     int scenes = 0;

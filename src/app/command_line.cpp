@@ -93,6 +93,16 @@ const std::vector<OptionSpec>& optionTable() {
              o.screenshotOut = v[1];
              return parseSeconds(v[0], "--screenshot", o.screenshotTime, e);
          }},
+        {"--start", {"T"}, "start playback at demo time T seconds",
+         [](Options& o, const auto& v, std::string& e) { return parseSeconds(v[0], "--start", o.start, e); }},
+        {"--check", {}, "load the demo and compile every scriplet without playing; list every problem",
+         [](Options& o, const auto&, std::string&) { return o.check = true; }},
+        {"--dump-api", {}, "print every script declaration the player registers, one per line",
+         [](Options& o, const auto&, std::string&) { return o.dumpApi = true; }},
+        {"--script-timeout", {"S"}, "stop a script call running longer than S seconds (default 10, 0: never)",
+         [](Options& o, const auto& v, std::string& e) {
+             return parseSeconds(v[0], "--script-timeout", o.scriptTimeout, e);
+         }},
         {"--help", {}, "show this help", [](Options& o, const auto&, std::string&) { return o.help = true; }},
         {"--version", {}, "show the version", [](Options& o, const auto&, std::string&) { return o.version = true; }},
     };

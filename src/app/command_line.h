@@ -26,6 +26,12 @@ struct Options {
     double screenshotTime = 0.0;
     bool help = false;
     bool version = false;
+    // Authoring: list the script API; validate a demo without playing it; start playback later.
+    bool dumpApi = false;
+    bool check = false;
+    double start = 0.0;
+    // A script call running longer than this is stopped; 0 turns the watchdog off.
+    double scriptTimeout = 10.0;
 
     bool offline() const { return !renderOut.empty() || !screenshotOut.empty(); }
 };

@@ -1,11 +1,15 @@
 // demoplayer: plays a demo package or description, in a window, headless, or offline into frames.
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/check.h"
 #include "app/player.h"
+#include "app/script_apis.h"
+#include "script/api_table.h"
 
 #ifndef DP_VERSION
 #define DP_VERSION "0.0.0"
@@ -27,5 +31,11 @@ int main(int argc, char** argv) {
         std::printf("demoplayer %s\n", DP_VERSION);
         return 0;
     }
+    if (options.dumpApi) {
+        installScriptApis();
+        script::dumpApi(std::cout);
+        return 0;
+    }
+    if (options.check) return runCheck(options.target);
     runPlayer(options);
 }

@@ -13,6 +13,8 @@
 #include "app/loader_screen.h"
 #include "app/playback.h"
 #include "app/video_modes.h"
+#include "audio/music.h"
+#include "script/script_host.h"
 #include "data/database_filesystem.h"
 #include "data/database_packed_file.h"
 #include "platform/gfx/device.h"
@@ -22,6 +24,7 @@
 #include "platform/os/message_box.h"
 #include "platform/os/setup_dialog.h"
 #include "platform/os/window.h"
+#include "platform/sound/output_capture.h"
 
 // Start-up, in order: [store] [splash] [setup] [window and device] [loader and description] [frames]
 
@@ -185,6 +188,7 @@ struct OfflineRun {
     std::unique_ptr<os::FixedStepClock> clock;
     int64_t frames = 0;
     double from = 0.0;
+    double fps = 30.0;
     std::string where;
 };
 
@@ -194,6 +198,24 @@ std::string absolutePath(const std::string& path) {
     std::error_code code;
     const auto absolute = std::filesystem::absolute(path, code);
     return code ? path : absolute.string();
+}
+
+// The sound of an offline render goes beside its frames: "<folder>.wav" for a folder of frames, or
+// "<video>.wav" next to a video file, when the demo played any sound.
+void writeSoundtrack(const Options& options, const sound::CaptureOutput& capture) {
+    if (!options.screenshotOut.empty() || capture.frames() == 0) return;
+    bool silent = true;
+    for (int16_t s : capture.pcm()) silent = silent && s == 0;
+    if (silent) return;
+    std::string out = absolutePath(options.renderOut);
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    const std::string path = out + ".wav";
+    std::string error;
+    if (capture.writeWav(path, error)) {
+        detail("wrote the sound to " + path);
+    } else {
+        detail(error);
+    }
 }
 
 OfflineRun planOffline(const Options& options) {
@@ -219,6 +241,7 @@ OfflineRun planOffline(const Options& options) {
     // Frames at from, from + 1/fps, ... strictly before `to`.
     run.frames = std::max<int64_t>(1, int64_t(std::ceil((to - options.from) * options.fps - 1e-6)));
     run.clock = std::make_unique<os::FixedStepClock>(options.fps);
+    run.fps = options.fps;
     run.where = options.renderOut;
     return run;
 }
@@ -283,7 +306,11 @@ void runPlayer(Options options) {
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
 
+    // Offline renders carry the demo's sound: the music mixes in step with the fixed-step clock.
+    sound::CaptureOutput capture;
+    if (options.offline()) audio::useCaptureOutput(&capture);
     std::unique_ptr<Playback> playback = createPlayback();
+    if (engine.scriptHost) engine.scriptHost->scriptTimeoutSeconds = options.scriptTimeout;
     initLoaderScreen();
     drawLoaderScreen(0.0f);
     std::string descriptionName = "main.demo";
@@ -303,7 +330,7 @@ void runPlayer(Options options) {
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
     FrameLoopState loop;
-    loop.clockStart = os::timeGetTime();
+    loop.clockStart = os::timeGetTime() - uint32_t(std::llround(options.start * 1000.0));
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
@@ -326,6 +353,7 @@ void runPlayer(Options options) {
         }
         ++rendered;
         offline.clock->nextFrame();
+        capture.advanceTo(double(rendered) / offline.fps);
         if (progressLine && (rendered % 10 == 0 || rendered == offline.frames))
             std::fprintf(stderr, "\rdemoplayer: frame %lld/%lld", (long long)rendered, (long long)offline.frames);
         else if (!progressLine && rendered * 10 / offline.frames != (rendered - 1) * 10 / offline.frames)
@@ -344,5 +372,6 @@ void runPlayer(Options options) {
         std::exit(1);
     }
     if (code == 0) detail("wrote " + std::to_string(offline.sink->framesWritten()) + " frames to " + offline.where);
+    writeSoundtrack(options, capture);
     std::exit(code);
 }

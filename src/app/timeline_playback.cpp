@@ -1,14 +1,14 @@
 #include "app/timeline_playback.h"
 
 #include "app/loader_screen.h"
-#include "demo/demo.h"
+#include "app/script_apis.h"
+#include "audio/music.h"
 #include "demo/utility_library.h"
+#include "demo/demo.h"
 #include "script/script_host.h"
 
 TimelinePlayback::TimelinePlayback() {
-    static bool apiInstalled = false;
-    if (!apiInstalled) demo::installScriptApi();
-    apiInstalled = true;
+    installScriptApis();
     host_ = std::make_unique<ScriptHost>();
     demo_ = std::make_unique<demo::Demo>(host_.get());
     demo::setScriptDemo(demo_.get());
@@ -23,6 +23,10 @@ void TimelinePlayback::prepare() {
     demo_->startScenes();
     drawLoaderScreen(1.0f);
 }
+
+void TimelinePlayback::repositionMusic(float seconds) { audio::seekMusic(seconds); }
+
+void TimelinePlayback::seekMusic(float seconds) { audio::seekMusic(seconds); }
 
 void TimelinePlayback::setTime(float seconds) { host_->time = seconds; }
 

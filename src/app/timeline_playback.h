@@ -18,8 +18,8 @@ public:
     bool loadDescription(const std::string& name) override;
     void prepare() override;
     void setTime(float seconds) override;
-    void repositionMusic(float) override {}
-    void seekMusic(float) override {}
+    void repositionMusic(float seconds) override;
+    void seekMusic(float seconds) override;
     void renderFrame() override;
 
     ScriptHost& host() { return *host_; }

@@ -131,7 +131,10 @@ public:
 
     // Where scriplet compile errors go. Unset, an error ends the program as a demo cannot run without the
     // scene; `--check` collects them instead and the scene stays uncompiled.
-    std::function<void(const std::string& scene, const std::string& error)> onCompileError;
+    std::function<void(const std::string& scene, const std::string& file, const std::string& error)> onCompileError;
+    // Set by tools that list problems: a description that fails without one of the loader's messages
+    // (a missing file, or text that ends in the middle of a record) is reported through onLoadMessage.
+    bool explainSilentFailures = false;
     // Where description errors go, with the description file they were found in; stdout unless set.
     std::function<void(const std::string& file, const std::string& message)> onLoadMessage;
     // Told of a scene whose scriplet file is missing (the scene is left out of the timeline).
@@ -158,6 +161,7 @@ private:
     void loadSequences(const std::string& fileName, const std::map<int, std::string>& sequenceScenes);
     void clearForMainLoad();
     std::vector<std::string> fileStack_;  // the description files being read, innermost last
+    int messageCount_ = 0;
     void applyTagOverride(Scene& scene);
     std::map<std::string, Scene::TransformCache> includeCaches_;
     bool anyPublishedExterns();

@@ -32,6 +32,11 @@ bool readText(const std::string& fileName, std::string& text) {
     return true;
 }
 
+bool readable(const std::string& fileName) {
+    std::string text;
+    return readText(fileName, text);
+}
+
 // Everything up to and including the last backslash.
 std::string directoryOf(const std::string& path) {
     const size_t slash = path.rfind('\\');
@@ -86,6 +91,7 @@ Demo::Demo(ScriptHost* scriptHost) : host(scriptHost) {
 }
 
 void Demo::message(const std::string& text) {
+    ++messageCount_;
     if (onLoadMessage) {
         onLoadMessage(fileStack_.empty() ? std::string() : fileStack_.back(), text);
     } else {
@@ -157,7 +163,7 @@ bool Demo::registerScene(const std::string& sceneName, int layer, const std::str
             scene.compiled = host && host->compile(sceneName, source, error);
             if (!scene.compiled && !error.empty()) {
                 if (!onCompileError) fatalLoadError("Error compiling scene (" + sceneName + ") - Abort\n" + error);
-                onCompileError(sceneName, error);
+                onCompileError(sceneName, scriplet, error);
             }
         }
     }
@@ -204,7 +210,11 @@ void Demo::clearForMainLoad() {
 
 bool Demo::load(const std::string& fileName, const std::string& includeName, float* length) {
     fileStack_.push_back(fileName);
+    const int messagesBefore = messageCount_;
     const bool loaded = loadFile(fileName, includeName, length);
+    if (!loaded && explainSilentFailures && messageCount_ == messagesBefore)
+        message(std::string(readable(fileName) ? "the text ends in the middle of a record, or a value is not a number"
+                                               : "missing or empty") + "\n");
     fileStack_.pop_back();
     return loaded;
 }

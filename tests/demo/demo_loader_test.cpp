@@ -216,9 +216,11 @@ TEST_F(DemoFixture, CompileErrorsEndTheProgramUnlessCollected) {
     write("bad.as", "void render(float t) { nonsense }\n");
     write("main.demo", blockFile(scene("bad bad.as 0 1 0 0 0") + scene("gone missing.as 0 1 0 0 0") + "}LAYER\n"));
     std::string collected;
-    demo->onCompileError = [&](const std::string& s, const std::string& e) { collected += s + ": " + e; };
+    demo->onCompileError = [&](const std::string& s, const std::string& f, const std::string& e) {
+        collected += s + " (" + f + "): " + e;
+    };
     ASSERT_TRUE(demo->load("main.demo"));
-    EXPECT_NE(collected.find("bad: Syntax error in script"), std::string::npos) << collected;
+    EXPECT_NE(collected.find("bad (bad.as): Syntax error in script"), std::string::npos) << collected;
     EXPECT_FALSE(demo->findScene("bad").compiled);
     EXPECT_FALSE(demo->findScene("gone").compiled) << "a missing scriplet only leaves the scene out";
 
