@@ -1,0 +1,100 @@
+// The authoring commands of the player, run as an author runs them: --check and --dump-api.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "../data/test_files.h"
+
+namespace {
+
+struct Result {
+    int exitCode;
+    std::string output;
+};
+
+Result demoplayer(const std::string& args) {
+    const std::string command = std::string(DEMOPLAYER_PATH) + " " + args + " 2>&1";
+    Result r{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.output.append(buffer, got);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string description(const std::string& scenes) {
+    return "5\n{LAYER\n" + scenes + "}LAYER\n{TIMETAGS\n}TIMETAGS\n\n{LIGHTS\n}LIGHTS\n";
+}
+
+std::string scene(const std::string& header) { return "{SCENE\n" + header + "\n}SCENE\n"; }
+
+class Check : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeFile(dir / "good.as", "void render(float t) { logPrint('frame'); }\n");
+        test::writeFile(dir / "bad.as", "void render(float t) {\n  float x = 1\n}\n");
+        test::writeFile(dir / "norender.as", "void init() {}\n");
+    }
+    Result check(const std::string& target) { return demoplayer("--check " + (dir / target).string()); }
+    test::TempDir dir;
+};
+
+TEST_F(Check, ACleanDemoPasses) {
+    test::writeFile(dir / "main.demo", description(scene("a good.as 0 10 0 0 0") + scene("b good.as 5 20 0 0 0")));
+    const Result r = check("main.demo");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("0 problems, 2 scenes, 2 scriplets compiled"), std::string::npos) << r.output;
+}
+
+TEST_F(Check, EveryProblemIsListed) {
+    test::writeFile(dir / "inc.demo", "5\n{LAYER\n{SCENE\nx good.as 0 1 0 0 0\n");
+    test::writeFile(dir / "main.demo", description(scene("a bad.as 0 10 0 0 0") + scene("b norender.as 0 10 0 0 0") +
+                                                   scene("c missing.as 0 10 0 0 0") + scene("d good.as 0 1 0 0 0")));
+    Result r = check("main.demo");
+    EXPECT_EQ(r.exitCode, 1);
+    for (const char* expected : {"scene a (bad.as):", "Syntax error in script", "section (3, 1)", "Expected ',' or ';'",
+                                 "scene b (norender.as):", "No render() function",
+                                 "scene c: scriplet missing.as not found"}) {
+        EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
+    }
+    EXPECT_NE(r.output.find("3 problems, 4 scenes, 1 scriplet compiled"), std::string::npos) << r.output;
+
+    test::writeFile(dir / "broken.demo", description(scene("i INCLUDE:inc.demo 0 10 0 0 0")) + "");
+    test::writeFile(dir / "nolayer.demo", "5\n\n{LAYER\n");
+    r = check("broken.demo");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("inc.demo: the text ends in the middle of a record"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("broken.demo: Error loading include i"), std::string::npos) << r.output;
+    r = check("nolayer.demo");
+    EXPECT_NE(r.output.find("nolayer.demo: Error searching for {LAYER"), std::string::npos) << r.output;
+    r = check("absent.demo");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("absent.demo: missing or empty"), std::string::npos) << r.output;
+}
+
+TEST_F(Check, PackagesAreCheckedThroughTheirStore) {
+    test::writeFile(dir / "junk.dat", "not a package");
+    const Result r = check("junk.dat");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("cannot be opened as a package"), std::string::npos) << r.output;
+}
+
+TEST(DumpApi, ListsEveryStepInRegistrationOrder) {
+    const Result r = demoplayer("--dump-api");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output.find("NOT REGISTERED"), std::string::npos) << r.output;
+    // A few declarations from the first, a middle and the last step, in that order.
+    const size_t cross = r.output.find("vector3 cross(");
+    const size_t music = r.output.find("void startMusic(");
+    const size_t beat = r.output.find("float t_beat(");
+    ASSERT_NE(cross, std::string::npos);
+    ASSERT_NE(music, std::string::npos);
+    ASSERT_NE(beat, std::string::npos);
+    EXPECT_LT(cross, music);
+    EXPECT_LT(music, beat);
+}
+
+}  // namespace
