@@ -253,6 +253,8 @@ std::string deviceFailureText(HRESULT result) {
 }
 
 void runPlayer(Options options) {
+    // An offline render without its own first frame starts where playback would.
+    if (!options.fromGiven) options.from = options.start;
     std::string why;
     const bool display = !options.headless && os::displayAvailable(&why);
     if (!options.headless && !display) {

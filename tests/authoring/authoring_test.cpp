@@ -82,6 +82,22 @@ TEST_F(Check, PackagesAreCheckedThroughTheirStore) {
     EXPECT_NE(r.output.find("cannot be opened as a package"), std::string::npos) << r.output;
 }
 
+TEST(Start, PlaybackBeginsAtTheGivenTime) {
+    test::TempDir dir;
+    test::writeFile(dir / "t.as", "void render(float t) { logPrint1f('time', t); }\n");
+    test::writeFile(dir / "main.demo", description(scene("t t.as 0 -1 0 0 0")));
+    test::writeFile(dir / "splash.jpg", test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/splash.jpg"));
+    test::writeFile(dir / "loader.jpg", test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/loader.jpg"));
+    test::writeFile(dir / "loader_bar.jpg",
+                    test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/loader_bar.jpg"));
+    test::CurrentDir cd(dir.path());
+    const Result r = demoplayer("main.demo --headless --render frames --fps 10 --start 2.5 --to 2.7");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("time 2.500000"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("time 2.600000"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("time 0.000000"), std::string::npos) << r.output;
+}
+
 TEST(DumpApi, ListsEveryStepInRegistrationOrder) {
     const Result r = demoplayer("--dump-api");
     ASSERT_EQ(r.exitCode, 0);
