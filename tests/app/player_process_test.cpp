@@ -2,8 +2,6 @@
 // runs in a fresh folder of loose files, without a display.
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include "platform/gfx/image.h"
 
 namespace {
 
@@ -126,13 +127,18 @@ TEST_F(PlayerProcess, StartUpFailuresReportTheirTextAndExitCode) {
     }
 }
 
+gfx::Image readPicture(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    gfx::Image image;
+    std::string error;
+    gfx::decodeImage(bytes.data(), bytes.size(), image, error);
+    return image;
+}
+
 uint32_t firstPixel(const fs::path& png) {
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(png.c_str(), &width, &height, &channels, 4);
-    if (!pixels) return 0;
-    const uint32_t argb = (uint32_t(pixels[3]) << 24) | (uint32_t(pixels[0]) << 16) | (uint32_t(pixels[1]) << 8) | pixels[2];
-    stbi_image_free(pixels);
-    return argb;
+    const gfx::Image image = readPicture(png);
+    return image.empty() ? 0 : image.pixel(0, 0);
 }
 
 TEST_F(PlayerProcess, RenderWritesOneFramePerStepOfTheFixedClock) {
@@ -153,10 +159,9 @@ TEST_F(PlayerProcess, WithoutADisplayThePlayerSaysSoAndRendersHeadless) {
     const ProcessRun run = runPlayer(folder, "main.demo --screenshot 4.5 shot.png --mode 800x600");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
-    int width = 0, height = 0, channels = 0;
-    ASSERT_TRUE(stbi_info((folder / "shot.png").c_str(), &width, &height, &channels));
-    EXPECT_EQ(width, 800);
-    EXPECT_EQ(height, 600);
+    const gfx::Image shot = readPicture(folder / "shot.png");
+    EXPECT_EQ(shot.width, 800);
+    EXPECT_EQ(shot.height, 600);
     EXPECT_EQ(firstPixel(folder / "shot.png"), 0xff000040u);
 }
 

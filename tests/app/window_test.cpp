@@ -2,12 +2,16 @@
 // shows the demo's clear colour; the screenshot is read back from the window's own framebuffer.
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/gfx/image.h"
 
 namespace {
 
@@ -27,17 +31,16 @@ TEST(PlayerWindow, ShowsTheClearColourInAWindowUnderXvfb) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "player failed; see " << folder / "output.txt";
 
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load((folder / "window.png").c_str(), &width, &height, &channels, 4);
-    ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(width, 800);
-    EXPECT_EQ(height, 600);
+    std::ifstream file(folder / "window.png", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    gfx::Image window;
+    std::string error;
+    ASSERT_TRUE(gfx::decodeImage(bytes.data(), bytes.size(), window, error)) << error;
+    EXPECT_EQ(window.width, 800);
+    EXPECT_EQ(window.height, 600);
     size_t wrong = 0;
-    for (int i = 0; i < width * height; ++i) {
-        const stbi_uc* p = pixels + size_t(i) * 4;
-        wrong += !(p[0] == 0 && p[1] == 0 && p[2] == 64);
-    }
-    stbi_image_free(pixels);
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x) wrong += (window.pixel(x, y) & 0xffffffu) != 0x000040u;
     EXPECT_EQ(wrong, 0u) << "pixels that are not the clear colour (0, 0, 64)";
     fs::remove_all(folder);
 }
