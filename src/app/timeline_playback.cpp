@@ -1,5 +1,6 @@
 #include "app/timeline_playback.h"
 
+#include "app/game_pad_input.h"
 #include "app/loader_screen.h"
 #include "app/script_apis.h"
 #include "audio/music.h"
@@ -30,4 +31,7 @@ void TimelinePlayback::seekMusic(float seconds) { audio::seekMusic(seconds); }
 
 void TimelinePlayback::setTime(float seconds) { host_->time = seconds; }
 
-void TimelinePlayback::renderFrame() { demo_->renderFrame(); }
+void TimelinePlayback::renderFrame() {
+    readGamePads();
+    demo_->renderFrame();
+}
