@@ -2,7 +2,7 @@
 // loader_bar.jpg (the loader screen; the bar picture is revealed from the left as loading advances, so
 // it is the loader picture with its bar lit).
 //
-//   c++ -O2 -std=c++17 examples/showcase/make_pictures.cpp -o /tmp/make_pictures
+//   c++ -O2 -std=c++17 examples/tools/make_pictures.cpp -o /tmp/make_pictures
 //   /tmp/make_pictures examples/showcase
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
