@@ -223,8 +223,11 @@ OfflineRun planOffline(const Options& options) {
     std::string error;
     if (!options.screenshotOut.empty()) {
         run.sink = gfx::createPngFileSink(absolutePath(options.screenshotOut));
-        run.frames = 1;
-        run.from = options.screenshotTime;
+        // Scripts set some things for the frames that follow theirs (the clear colour), so the picture is
+        // the second of two frames, the frame at T as playback shows it.
+        const double step = 1.0 / options.fps;
+        run.frames = options.screenshotTime >= step ? 2 : 1;
+        run.from = options.screenshotTime - double(run.frames - 1) * step;
         run.clock = std::make_unique<os::FixedStepClock>(options.fps);
         run.where = options.screenshotOut;
         return run;
@@ -373,7 +376,11 @@ void runPlayer(Options options) {
         detail(error);
         std::exit(1);
     }
-    if (code == 0) detail("wrote " + std::to_string(offline.sink->framesWritten()) + " frames to " + offline.where);
+    if (code == 0 && !options.screenshotOut.empty()) {
+        detail("wrote " + offline.where);
+    } else if (code == 0) {
+        detail("wrote " + std::to_string(offline.sink->framesWritten()) + " frames to " + offline.where);
+    }
     writeSoundtrack(options, capture);
     std::exit(code);
 }

@@ -11,6 +11,8 @@
 
 #include "demo/utility_library.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdarg>
@@ -39,10 +41,20 @@ Demo* scriptDemo = nullptr;
 
 // ---- logging ----
 
-// Log lines go to the debugger stream (stderr here) and to standard output.
+// Log lines go to the debugger stream (stderr here) and to standard output; once only when both lead
+// to the same place (a terminal, or one log file), where the copy would only double every line.
+bool sameStream() {
+    static const bool same = [] {
+        struct stat out {}, err {};
+        return fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+    }();
+    return same;
+}
+
 void logLine(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    if (!sameStream()) std::fprintf(stderr, "%s\n", text.c_str());
     std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
 }
 
 std::string formatted(size_t buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -22,8 +22,10 @@ TEST(PlayerWindow, ShowsTheClearColourInAWindowUnderXvfb) {
     const fs::path folder = fs::temp_directory_path() / ("player_window_" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    for (const char* file : {"splash.jpg", "loader.jpg", "loader_bar.jpg", "main.demo"})
+    for (const char* file : {"splash.jpg", "loader.jpg", "loader_bar.jpg"})
         fs::copy_file(fs::path(DP_SOURCE_DIR "/examples/showcase") / file, folder / file);
+    // A demo without scenes: every frame is the default clear colour.
+    std::ofstream(folder / "main.demo") << "5\n{LAYER\n}LAYER\n{TIMETAGS\n}TIMETAGS\n\n{LIGHTS\n}LIGHTS\n";
 
     const std::string command = "cd '" + folder.string() + "' && xvfb-run -a -s '-screen 0 1024x768x24' '" +
                                 DP_BINARY_DIR "/src/app/demoplayer' main.demo --no-dialog --windowed --mode 800x600 "

@@ -75,6 +75,11 @@ TEST_F(Check, EveryProblemIsListed) {
     EXPECT_NE(r.output.find("absent.demo: missing or empty"), std::string::npos) << r.output;
 }
 
+TEST(Showcase, TheBundledDemoIsClean) {
+    const Result r = demoplayer("--check " + std::string(DP_SOURCE_DIR) + "/examples/showcase/main.demo");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST_F(Check, PackagesAreCheckedThroughTheirStore) {
     test::writeFile(dir / "junk.dat", "not a package");
     const Result r = check("junk.dat");
