@@ -6,14 +6,10 @@ package=${1:?usage: play-demo.sh PACKAGE [player options...]}
 shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 player="$root/build/release/src/app/demoplayer"
-demopack="$root/build/release/tools/demopack/demopack"
-seconds=${PLAY_DEMO_SECONDS:-5}
+# The showcase lasts 30 s; PLAY_DEMO_SECONDS renders less (or more) of a demo when there is no display.
+seconds=${PLAY_DEMO_SECONDS:-30}
 
-if [ ! -x "$player" ]; then
-  # No player in this build yet: show what the package holds.
-  echo "play-demo: no player built; contents of $package:"
-  exec "$demopack" list "$package"
-fi
+[ -x "$player" ] || { echo "play-demo: $player is not built (make release)" >&2; exit 1; }
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   frames="$root/build/showcase/frames"
