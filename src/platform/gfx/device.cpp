@@ -9,6 +9,7 @@
 #include "platform/gfx/frame_sink.h"
 #include "platform/gfx/surface.h"
 #include "platform/gfx/texture.h"
+#include "platform/gfx/vertex_buffer.h"
 #include "platform/os/gl_context.h"
 
 namespace gfx {
@@ -99,6 +100,7 @@ HRESULT Device::init(os::GlContext& context, const D3DPRESENT_PARAMETERS& params
     glGenFramebuffers(1, &presentFramebuffer_);
     glGenVertexArrays(1, &vertexArray_);
     glGenBuffers(1, &streamBuffer_);
+    glGenBuffers(1, &indexStreamBuffer_);
     glGenSamplers(GLsizei(samplers_.size()), samplers_.data());
     anisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                   epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
@@ -132,6 +134,8 @@ Device::~Device() {
     glActiveTexture(GL_TEXTURE0);
     for (Texture*& texture : state_.textures)
         if (texture) texture->Release();
+    if (stream_) stream_->Release();
+    if (indices_) indices_->Release();
     if (renderTarget_) renderTarget_->Release();
     if (depthSurface_) depthSurface_->Release();
     if (backBuffer_) backBuffer_->Release();
@@ -140,6 +144,7 @@ Device::~Device() {
     if (presentFramebuffer_) glDeleteFramebuffers(1, &presentFramebuffer_);
     if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
     if (streamBuffer_) glDeleteBuffers(1, &streamBuffer_);
+    if (indexStreamBuffer_) glDeleteBuffers(1, &indexStreamBuffer_);
     if (samplers_[0]) glDeleteSamplers(GLsizei(samplers_.size()), samplers_.data());
 }
 
@@ -149,6 +154,7 @@ void Device::invalidateGlState() {
     targetsDirty_ = true;
     layoutFvf_ = ~0u;
     program_ = nullptr;
+    clipDistances_ = 0xff;  // unknown: applied again on the next draw
 }
 
 // ---- [frame] ----
@@ -328,6 +334,20 @@ HRESULT Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, 
     if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) levels = levels == 0 ? 1 : levels;
     *texture = Texture::create(width, height, levels, usage, format, pool);
     return *texture ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::CreateVertexBuffer(uint32_t length, DWORD usage, DWORD fvf, D3DPOOL pool, VertexBuffer** buffer,
+                                   void* /*sharedHandle*/) {
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = VertexBuffer::create(length, usage, fvf, pool);
+    return *buffer ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::CreateIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IndexBuffer** buffer,
+                                  void* /*sharedHandle*/) {
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = IndexBuffer::create(length, usage, format, pool);
+    return *buffer ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 bool Device::readRenderTarget(std::vector<uint8_t>& rgba, int& width, int& height) {

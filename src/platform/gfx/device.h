@@ -34,8 +34,10 @@ class GlContext;
 namespace gfx {
 
 class FrameSink;
+class IndexBuffer;
 class Surface;
 class Texture;
+class VertexBuffer;
 
 class Device : public Resource {
 public:
@@ -75,6 +77,19 @@ public:
 
     // ---- drawing ----
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex, uint32_t vertexCount,
+                                   uint32_t primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                   const void* vertices, uint32_t stride);
+    // From stream 0, starting at vertex `startVertex`.
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount);
+    // From stream 0 through the index buffer; every index is offset by `baseVertex`.
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
+                                 uint32_t startIndex, uint32_t primitiveCount);
+    // One vertex stream: stream 0 (the fixed-function pipeline reads a single stream).
+    HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride);
+    HRESULT GetStreamSource(uint32_t stream, VertexBuffer** buffer, uint32_t* offset, uint32_t* stride);
+    HRESULT SetIndices(IndexBuffer* buffer);
+    HRESULT GetIndices(IndexBuffer** buffer);
 
     // ---- targets and viewport ----
     HRESULT GetRenderTarget(DWORD index, Surface** surface);
@@ -90,6 +105,10 @@ public:
     // ---- resources ----
     HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, Texture** texture, void* sharedHandle);
+    HRESULT CreateVertexBuffer(uint32_t length, DWORD usage, DWORD fvf, D3DPOOL pool, VertexBuffer** buffer,
+                               void* sharedHandle);
+    HRESULT CreateIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IndexBuffer** buffer,
+                              void* sharedHandle);
 
     // ---- platform side (no Direct3D counterpart) ----
     // Frames presented from now on also go to `sink` (null: none). The device does not own it.
@@ -120,10 +139,18 @@ private:
     void applyBlend();
     void applyColorWrite();
     void applyScissor();
+    void applyRaster();
+    void applyStencil();
+    void applyClipDistances(uint8_t planes);
+    // Everything a draw needs before its vertices: state, program, vertex array.
+    bool prepareDraw();
+    // Points the vertex attributes at `buffer` from byte `offset` on (a layout is rebuilt only when the
+    // format, stride, buffer or offset changed).
+    void bindVertices(GLuint buffer, uint32_t offset, uint32_t stride);
     void applySampler(int slot);
     void applyTextures();
     bool prepareProgram();
-    void setupVertexLayout(DWORD fvf, uint32_t stride);
+    void setupVertexLayout(DWORD fvf, uint32_t stride, uint32_t offset);
     uint32_t boundTextureMask() const;
     bool sinkWindow(int width, int height);
 
@@ -145,20 +172,24 @@ private:
     GLuint presentFramebuffer_ = 0;  // the back buffer alone, read by Present
     GLuint vertexArray_ = 0;
     GLuint streamBuffer_ = 0;
+    GLuint indexStreamBuffer_ = 0;  // indices of DrawIndexedPrimitiveUP
+    VertexBuffer* stream_ = nullptr;  // holds a reference
+    uint32_t streamOffset_ = 0, streamStride_ = 0;
+    IndexBuffer* indices_ = nullptr;  // holds a reference
+    uint8_t clipDistances_ = 0;       // the GL_CLIP_DISTANCEi switched on
     std::array<GLuint, kSamplerCount> samplers_{};
     bool anisotropy_ = false;
 
     // The vertex layout last set up, and the program of the last draw with its key.
     DWORD layoutFvf_ = ~0u;
-    uint32_t layoutStride_ = 0;
+    uint32_t layoutStride_ = 0, layoutOffset_ = 0;
+    GLuint layoutBuffer_ = 0;
     FfpKey lastKey_;
     DWORD keyFvf_ = ~0u;
     uint32_t keyTextures_ = 0;
     FfpProgram* program_ = nullptr;
     // Versions of the uniform groups, compared with what each program last received.
-    uint64_t transformVersion_ = 1, viewportVersion_ = 1, factorVersion_ = 1;
-    std::array<float, 16> worldViewProj_{};
-    uint64_t worldViewProjVersion_ = 0;
+    uint64_t transformVersion_ = 1, viewportVersion_ = 1, factorVersion_ = 1, lightingVersion_ = 1, fogVersion_ = 1;
 
     FrameSink* sink_ = nullptr;
     std::string sinkError_;

@@ -7,9 +7,11 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/ffp_key.h"
+#include "platform/gfx/ffp_uniforms.h"
 #include "platform/gfx/format.h"
 #include "platform/gfx/surface.h"
 #include "platform/gfx/texture.h"
+#include "platform/gfx/vertex_buffer.h"
 
 namespace gfx {
 namespace {
@@ -117,24 +119,63 @@ enum AttributeLocation : GLuint {
     kDiffuse = 4,
     kSpecular = 5,
     kTexCoord0 = 6,
-    kAttributeCount = 14,
+    kBlendIndices = 14,
+    kAttributeCount = 15,
 };
 
+GLenum glStencilOp(DWORD op) {
+    switch (op) {
+        case D3DSTENCILOP_ZERO: return GL_ZERO;
+        case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT: return GL_INCR;
+        case D3DSTENCILOP_DECRSAT: return GL_DECR;
+        case D3DSTENCILOP_INVERT: return GL_INVERT;
+        case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+        default: return GL_KEEP;
+    }
+}
+
+// Depth bits of a depth format: Direct3D's depth bias is in depth units, OpenGL's offset units in steps of
+// the buffer's resolution.
+int depthBits(D3DFORMAT format) {
+    switch (format) {
+        case D3DFMT_D16:
+        case D3DFMT_D16_LOCKABLE:
+        case D3DFMT_D15S1:
+            return 16;
+        default:
+            return 24;
+    }
+}
+
+// Indices of a user index array: the largest one, to check that the vertices reach it.
+uint32_t highestIndex(const void* indices, D3DFORMAT format, uint32_t count) {
+    uint32_t highest = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t index;
+        if (format == D3DFMT_INDEX16) {
+            uint16_t value;
+            std::memcpy(&value, static_cast<const uint8_t*>(indices) + size_t(i) * 2, 2);
+            index = value;
+        } else {
+            std::memcpy(&index, static_cast<const uint8_t*>(indices) + size_t(i) * 4, 4);
+        }
+        highest = std::max(highest, index);
+    }
+    return highest;
+}
+
 // Says once per feature that the pipeline does not emulate something a draw asks for, and goes on.
-void reportUnemulated(const DeviceState& state, const FfpKey& key) {
-    static bool lighting = false, fog = false, textureTransform = false, blending = false;
+void reportUnemulated(const DeviceState& state) {
+    static bool pointSprites = false, wBuffer = false;
     auto once = [](bool& said, const char* what) {
-        if (!said) std::fprintf(stderr, "GFX: %s is not emulated yet; drawing without it\n", what);
+        if (!said) std::fprintf(stderr, "GFX: %s is not emulated; drawing without it\n", what);
         said = true;
     };
     const auto& rs = state.renderStates;
-    if (key.position == PositionKind::Transformed && rs[D3DRS_LIGHTING]) once(lighting, "fixed-function lighting");
-    if (rs[D3DRS_FOGENABLE]) once(fog, "fog");
-    if (key.blendWeights || rs[D3DRS_VERTEXBLEND] != D3DVBF_DISABLE) once(blending, "vertex blending");
-    for (uint32_t stage = 0; stage < key.stageCount; ++stage)
-        if (state.stageStates[stage][D3DTSS_TEXTURETRANSFORMFLAGS] != D3DTTFF_DISABLE ||
-            (state.stageStates[stage][D3DTSS_TEXCOORDINDEX] & 0xffff0000u))
-            once(textureTransform, "texture coordinate transformation and generation");
+    if (rs[D3DRS_POINTSPRITEENABLE] || rs[D3DRS_POINTSCALEENABLE]) once(pointSprites, "point sprites and point scaling");
+    if (rs[D3DRS_ZENABLE] == D3DZB_USEW) once(wBuffer, "the w-buffer (depth is tested as z)");
 }
 
 }  // namespace
@@ -153,6 +194,8 @@ void Device::applyDepth() {
 void Device::applyCull() {
     // The back buffer keeps Direct3D's row order (y down), so a triangle that Direct3D sees clockwise on
     // screen is counter-clockwise in OpenGL's window coordinates: D3DCULL_CW culls OpenGL's CCW faces.
+    // The two-sided stencil reads the front face too, so it follows.
+    dirty_.groups.set(size_t(StateGroup::Stencil));
     switch (state_.renderStates[D3DRS_CULLMODE]) {
         case D3DCULL_CW:
             cache_.enable(GL_CULL_FACE, true);
@@ -164,7 +207,54 @@ void Device::applyCull() {
             break;
         default:
             cache_.enable(GL_CULL_FACE, false);
+            cache_.cullFace(GL_BACK, GL_CCW);
     }
+}
+
+void Device::applyRaster() {
+    const auto& rs = state_.renderStates;
+    const DWORD fill = rs[D3DRS_FILLMODE];
+    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    const float bias = std::bit_cast<float>(rs[D3DRS_DEPTHBIAS]);
+    const float slope = std::bit_cast<float>(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
+    const bool offset = bias != 0.0f || slope != 0.0f;
+    for (GLenum mode : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT})
+        offset ? glEnable(mode) : glDisable(mode);
+    if (offset) {
+        const int bits = depthSurface_ ? depthBits(depthSurface_->desc().Format) : 24;
+        glPolygonOffset(slope, bias * float(1u << bits));
+    }
+    // Vertices may carry their own point size.
+    glEnable(GL_PROGRAM_POINT_SIZE);
+}
+
+void Device::applyStencil() {
+    const auto& rs = state_.renderStates;
+    const bool on = depthSurface_ && glFormat(depthSurface_->desc().Format).stencil && rs[D3DRS_STENCILENABLE];
+    cache_.enable(GL_STENCIL_TEST, on);
+    if (!on) return;
+    // Direct3D's clockwise faces are OpenGL's counter-clockwise ones here (see applyCull); which of
+    // OpenGL's front and back that is depends on the front face the cull mode chose.
+    const GLenum clockwise = rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_BACK : GL_FRONT;
+    const GLenum counter = clockwise == GL_FRONT ? GL_BACK : GL_FRONT;
+    const bool twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
+    const GLint ref = GLint(rs[D3DRS_STENCILREF] & 0xff);
+    glStencilFuncSeparate(clockwise, glCompare(rs[D3DRS_STENCILFUNC]), ref, rs[D3DRS_STENCILMASK]);
+    glStencilOpSeparate(clockwise, glStencilOp(rs[D3DRS_STENCILFAIL]), glStencilOp(rs[D3DRS_STENCILZFAIL]),
+                        glStencilOp(rs[D3DRS_STENCILPASS]));
+    const uint32_t ccw = twoSided ? 1 : 0;
+    glStencilFuncSeparate(counter, glCompare(rs[ccw ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC]), ref,
+                          rs[D3DRS_STENCILMASK]);
+    glStencilOpSeparate(counter, glStencilOp(rs[ccw ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
+                        glStencilOp(rs[ccw ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
+                        glStencilOp(rs[ccw ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
+    cache_.stencilMask(rs[D3DRS_STENCILWRITEMASK]);
+}
+
+void Device::applyClipDistances(uint8_t planes) {
+    if (planes == clipDistances_) return;
+    for (int i = 0; i < 6; ++i) ((planes >> i) & 1) ? glEnable(GL_CLIP_DISTANCE0 + i) : glDisable(GL_CLIP_DISTANCE0 + i);
+    clipDistances_ = planes;
 }
 
 void Device::applyBlend() {
@@ -241,6 +331,10 @@ void Device::applyState() {
     if (dirty_.groups.test(size_t(StateGroup::Blend))) applyBlend();
     if (dirty_.groups.test(size_t(StateGroup::ColorWrite))) applyColorWrite();
     if (dirty_.groups.test(size_t(StateGroup::Scissor))) applyScissor();
+    if (dirty_.groups.test(size_t(StateGroup::Raster))) applyRaster();
+    if (dirty_.groups.test(size_t(StateGroup::Stencil))) applyStencil();
+    dirty_.groups.reset(size_t(StateGroup::Raster));
+    dirty_.groups.reset(size_t(StateGroup::Stencil));
     dirty_.groups.reset(size_t(StateGroup::Depth));
     dirty_.groups.reset(size_t(StateGroup::Cull));
     dirty_.groups.reset(size_t(StateGroup::Blend));
@@ -265,7 +359,7 @@ bool Device::prepareProgram() {
     if (!program_ || dirty_.stages || dirty_.groups.test(size_t(StateGroup::Program)) || state_.fvf != keyFvf_ ||
         textures != keyTextures_) {
         const FfpKey key = makeFfpKey(state_, state_.fvf, textures);
-        reportUnemulated(state_, key);
+        reportUnemulated(state_);
         dirty_.stages = false;
         dirty_.groups.reset(size_t(StateGroup::Program));
         keyFvf_ = state_.fvf;
@@ -288,30 +382,16 @@ bool Device::prepareProgram() {
         program_->viewportVersion = viewportVersion_;
     }
     if (program_->transformVersion != transformVersion_) {
-        if (worldViewProjVersion_ != transformVersion_) {
-            // Row vectors times world, view, projection; uploaded untransposed, OpenGL's column-major read
-            // turns it into the matrix that multiplies a column vector from the left.
-            D3DMATRIX wv{}, wvp{};
-            const D3DMATRIX& world = state_.transforms[transformSlot(D3DTS_WORLD)];
-            const D3DMATRIX& view = state_.transforms[D3DTS_VIEW];
-            const D3DMATRIX& projection = state_.transforms[D3DTS_PROJECTION];
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c) {
-                    float sum = 0.0f;
-                    for (int k = 0; k < 4; ++k) sum += world.m[r][k] * view.m[k][c];
-                    wv.m[r][c] = sum;
-                }
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c) {
-                    float sum = 0.0f;
-                    for (int k = 0; k < 4; ++k) sum += wv.m[r][k] * projection.m[k][c];
-                    wvp.m[r][c] = sum;
-                }
-            std::memcpy(worldViewProj_.data(), &wvp.m[0][0], sizeof wvp.m);
-            worldViewProjVersion_ = transformVersion_;
-        }
-        if (program_->worldViewProj >= 0) glUniformMatrix4fv(program_->worldViewProj, 1, GL_FALSE, worldViewProj_.data());
+        uploadFfpTransforms(*program_, program_->key, state_);
         program_->transformVersion = transformVersion_;
+    }
+    if (program_->lightingVersion != lightingVersion_) {
+        if (program_->key.lighting) uploadFfpLighting(*program_, program_->key, state_);
+        program_->lightingVersion = lightingVersion_;
+    }
+    if (program_->fogVersion != fogVersion_) {
+        uploadFfpFog(*program_, state_);
+        program_->fogVersion = fogVersion_;
     }
     if (program_->factorVersion != factorVersion_) {
         float factor[4];
@@ -329,22 +409,28 @@ bool Device::prepareProgram() {
     return true;
 }
 
-void Device::setupVertexLayout(DWORD fvf, uint32_t stride) {
-    if (fvf == layoutFvf_ && stride == layoutStride_) return;
+void Device::bindVertices(GLuint buffer, uint32_t offset, uint32_t stride) {
+    if (state_.fvf == layoutFvf_ && stride == layoutStride_ && buffer == layoutBuffer_ && offset == layoutOffset_) return;
+    layoutBuffer_ = buffer;
+    setupVertexLayout(state_.fvf, stride, offset);
+}
+
+void Device::setupVertexLayout(DWORD fvf, uint32_t stride, uint32_t base) {
     layoutFvf_ = fvf;
     layoutStride_ = stride;
+    layoutOffset_ = base;
     const FvfLayout layout = fvfLayout(fvf);
     for (GLuint location = 0; location < kAttributeCount; ++location) glDisableVertexAttribArray(location);
     auto floats = [&](GLuint location, uint32_t components, uint32_t offset) {
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, GLint(components), GL_FLOAT, GL_FALSE, GLsizei(stride),
-                              reinterpret_cast<const void*>(uintptr_t(offset)));
+                              reinterpret_cast<const void*>(uintptr_t(base + offset)));
     };
     // A D3DCOLOR lies in memory as B, G, R, A: GL_BGRA reads it into r, g, b, a.
     auto color = [&](GLuint location, uint32_t offset) {
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride),
-                              reinterpret_cast<const void*>(uintptr_t(offset)));
+                              reinterpret_cast<const void*>(uintptr_t(base + offset)));
     };
     floats(kPosition, layout.positionComponents, layout.positionOffset);
     if (layout.blendWeights) floats(kBlendWeights, std::min<uint32_t>(layout.blendWeights, 4), layout.positionComponents * 4);
@@ -354,9 +440,24 @@ void Device::setupVertexLayout(DWORD fvf, uint32_t stride) {
     if (layout.specularOffset >= 0) color(kSpecular, uint32_t(layout.specularOffset));
     for (uint32_t set = 0; set < layout.texCoordCount; ++set)
         floats(kTexCoord0 + set, layout.texCoordSizes[set], layout.texCoordOffsets[set]);
+    if (layout.lastBetaIndices) {
+        // The last beta holds four byte-sized matrix indices, read as integers.
+        const uint32_t offset = layout.positionComponents * 4 + (layout.blendWeights - 1) * 4;
+        glEnableVertexAttribArray(kBlendIndices);
+        glVertexAttribIPointer(kBlendIndices, 4, GL_UNSIGNED_BYTE, GLsizei(stride),
+                               reinterpret_cast<const void*>(uintptr_t(base + offset)));
+    }
 }
 
 // ---- [draw] ----
+
+bool Device::prepareDraw() {
+    applyState();
+    if (!prepareProgram()) return false;
+    applyClipDistances(program_->key.clipPlanes);
+    cache_.bindVertexArray(vertexArray_);
+    return true;
+}
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices,
                                 uint32_t stride) {
@@ -365,14 +466,76 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, 
     const FvfLayout layout = fvfLayout(state_.fvf);
     if (layout.positionComponents == 0 || stride < layout.stride) return D3DERR_INVALIDCALL;
 
-    applyState();
-    if (!prepareProgram()) return D3DERR_INVALIDCALL;
-    cache_.bindVertexArray(vertexArray_);
+    if (!prepareDraw()) return D3DERR_INVALIDCALL;
     cache_.bindArrayBuffer(streamBuffer_);
     // A fresh store each draw lets the driver keep the previous one in flight instead of waiting for it.
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(count) * stride), vertices, GL_STREAM_DRAW);
-    setupVertexLayout(state_.fvf, stride);
+    bindVertices(streamBuffer_, 0, stride);
     glDrawArrays(glPrimitive(type), 0, GLsizei(count));
+    return D3D_OK;
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex, uint32_t vertexCount,
+                                       uint32_t primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                       const void* vertices, uint32_t stride) {
+    const uint32_t count = gfx::vertexCount(type, primitiveCount);
+    if (!vertices || !indices || count == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
+        return D3DERR_INVALIDCALL;
+    const FvfLayout layout = fvfLayout(state_.fvf);
+    if (layout.positionComponents == 0 || stride < layout.stride) return D3DERR_INVALIDCALL;
+    // The vertices the call names are all that is read; an index past them would read beyond the array.
+    const uint64_t reach = uint64_t(minIndex) + vertexCount;
+    if (highestIndex(indices, indexFormat, count) >= reach) return D3DERR_INVALIDCALL;
+
+    if (!prepareDraw()) return D3DERR_INVALIDCALL;
+    cache_.bindArrayBuffer(streamBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(reach * stride), vertices, GL_STREAM_DRAW);
+    bindVertices(streamBuffer_, 0, stride);
+    const uint32_t indexSize = indexFormat == D3DFMT_INDEX16 ? 2 : 4;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexStreamBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(count) * indexSize), indices, GL_STREAM_DRAW);
+    glDrawElements(glPrimitive(type), GLsizei(count), indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+    return D3D_OK;
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount) {
+    const uint32_t count = vertexCount(type, primitiveCount);
+    const FvfLayout layout = fvfLayout(state_.fvf);
+    if (!stream_ || count == 0 || layout.positionComponents == 0 || streamStride_ < layout.stride)
+        return D3DERR_INVALIDCALL;
+    if (uint64_t(streamOffset_) + (uint64_t(startVertex) + count) * streamStride_ > stream_->storage().size())
+        return D3DERR_INVALIDCALL;
+
+    if (!prepareDraw()) return D3DERR_INVALIDCALL;
+    const GLuint buffer = stream_->storage().bind(cache_, GL_ARRAY_BUFFER);
+    bindVertices(buffer, streamOffset_, streamStride_);
+    glDrawArrays(glPrimitive(type), GLint(startVertex), GLsizei(count));
+    return D3D_OK;
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, uint32_t /*minIndex*/,
+                                     uint32_t /*vertexCount*/, uint32_t startIndex, uint32_t primitiveCount) {
+    const uint32_t count = vertexCount(type, primitiveCount);
+    const FvfLayout layout = fvfLayout(state_.fvf);
+    if (!stream_ || !indices_ || count == 0 || layout.positionComponents == 0 || streamStride_ < layout.stride)
+        return D3DERR_INVALIDCALL;
+    if (uint64_t(startIndex) + count > indices_->indexCount()) return D3DERR_INVALIDCALL;
+    // Every index must land inside the vertex buffer: mesh files are outside data, and OpenGL does not
+    // promise to stop a read beyond a buffer. The whole buffer's largest index settles most draws.
+    const uint64_t available = stream_->storage().size() > streamOffset_
+                                   ? (stream_->storage().size() - streamOffset_) / streamStride_
+                                   : 0;
+    auto fits = [&](uint32_t highest) { return int64_t(highest) + baseVertex < int64_t(available); };
+    if (baseVertex < 0 || (!fits(indices_->maxIndex()) && !fits(indices_->maxIndex(startIndex, count))))
+        return D3DERR_INVALIDCALL;
+
+    if (!prepareDraw()) return D3DERR_INVALIDCALL;
+    const GLuint buffer = stream_->storage().bind(cache_, GL_ARRAY_BUFFER);
+    bindVertices(buffer, streamOffset_, streamStride_);
+    indices_->storage().bind(cache_, GL_ELEMENT_ARRAY_BUFFER);
+    const uint32_t indexSize = indices_->indexSize();
+    glDrawElementsBaseVertex(glPrimitive(type), GLsizei(count), indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                             reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), GLint(baseVertex));
     return D3D_OK;
 }
 

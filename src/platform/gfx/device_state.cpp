@@ -2,6 +2,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/texture.h"
+#include "platform/gfx/vertex_buffer.h"
 
 namespace gfx {
 
@@ -14,7 +15,16 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     stored = value;
     const StateGroup group = renderStateGroup(state);
     if (group != StateGroup::None) dirty_.groups.set(size_t(group));
-    if (group == StateGroup::Uniforms) ++factorVersion_;
+    if (group == StateGroup::Uniforms) {
+        if (state == D3DRS_AMBIENT)
+            ++lightingVersion_;
+        else if (state == D3DRS_TEXTUREFACTOR || state == D3DRS_ALPHAREF)
+            ++factorVersion_;
+        else
+            ++fogVersion_;  // fog colour, range and density; point size
+    }
+    // The clip planes are applied as OpenGL clip distances as well as generated into the program.
+    if (state == D3DRS_CLIPPLANEENABLE) dirty_.groups.set(size_t(StateGroup::Raster));
     return D3D_OK;
 }
 
@@ -105,6 +115,8 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix
     state_.transforms[slot] = *matrix;
     dirty_.transforms = true;
     ++transformVersion_;
+    // Lights are given in world space and lit in camera space: a new view moves them.
+    if (type == D3DTS_VIEW) ++lightingVersion_;
     return D3D_OK;
 }
 
@@ -135,12 +147,12 @@ HRESULT Device::GetFVF(DWORD* fvf) const {
 }
 
 // ---- [lights and material] ----
-// Stored and read back; the lighting stage of the generated programs reads them.
+// Stored and read back; the lighting code of the generated programs reads them as uniforms.
 
 HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
     if (!material) return D3DERR_INVALIDCALL;
     state_.material = *material;
-    dirty_.groups.set(size_t(StateGroup::Uniforms));
+    ++lightingVersion_;
     return D3D_OK;
 }
 
@@ -154,6 +166,7 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
     if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
     state_.lights[index] = *light;
     dirty_.groups.set(size_t(StateGroup::Program));
+    ++lightingVersion_;
     return D3D_OK;
 }
 
@@ -175,6 +188,7 @@ HRESULT Device::LightEnable(DWORD index, int32_t enable) {
     }
     state_.lightEnabled[index] = enable != 0;
     dirty_.groups.set(size_t(StateGroup::Program));
+    ++lightingVersion_;
     return D3D_OK;
 }
 
@@ -188,12 +202,48 @@ HRESULT Device::GetLightEnable(DWORD index, int32_t* enable) const {
 HRESULT Device::SetClipPlane(DWORD index, const float* plane) {
     if (!plane || index >= state_.clipPlanes.size()) return D3DERR_INVALIDCALL;
     for (int i = 0; i < 4; ++i) state_.clipPlanes[index][i] = plane[i];
+    ++transformVersion_;  // uploaded in camera space with the transforms
     return D3D_OK;
 }
 
 HRESULT Device::GetClipPlane(DWORD index, float* plane) const {
     if (!plane || index >= state_.clipPlanes.size()) return D3DERR_INVALIDCALL;
     for (int i = 0; i < 4; ++i) plane[i] = state_.clipPlanes[index][i];
+    return D3D_OK;
+}
+
+// ---- [streams] ----
+
+HRESULT Device::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) {
+    if (stream != 0) return D3DERR_INVALIDCALL;
+    if (buffer) buffer->AddRef();
+    if (stream_) stream_->Release();
+    stream_ = buffer;
+    streamOffset_ = offset;
+    streamStride_ = stride;
+    return D3D_OK;
+}
+
+HRESULT Device::GetStreamSource(uint32_t stream, VertexBuffer** buffer, uint32_t* offset, uint32_t* stride) {
+    if (stream != 0 || !buffer || !offset || !stride) return D3DERR_INVALIDCALL;
+    *buffer = stream_;
+    if (stream_) stream_->AddRef();
+    *offset = streamOffset_;
+    *stride = streamStride_;
+    return D3D_OK;
+}
+
+HRESULT Device::SetIndices(IndexBuffer* buffer) {
+    if (buffer) buffer->AddRef();
+    if (indices_) indices_->Release();
+    indices_ = buffer;
+    return D3D_OK;
+}
+
+HRESULT Device::GetIndices(IndexBuffer** buffer) {
+    if (!buffer) return D3DERR_INVALIDCALL;
+    *buffer = indices_;
+    if (indices_) indices_->AddRef();
     return D3D_OK;
 }
 

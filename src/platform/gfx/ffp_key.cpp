@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gfx/ffp_uniforms.h"
 #include "platform/gfx/state.h"
 
 namespace gfx {
@@ -32,6 +33,8 @@ FvfLayout fvfLayout(DWORD fvf) {
         case D3DFVF_XYZB5:
             layout.positionComponents = 3;
             layout.blendWeights = ((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZB1) / 2 + 1;
+            if (fvf & D3DFVF_LASTBETA_UBYTE4) layout.lastBetaIndices = 1;
+            if (fvf & D3DFVF_LASTBETA_D3DCOLOR) layout.lastBetaIndices = 2;
             break;
         default:
             layout.positionComponents = 0;
@@ -82,7 +85,73 @@ StageKey stageKey(const DeviceState& state, uint32_t stage, uint32_t boundTextur
     key.resultArg = argKey(ts[D3DTSS_RESULTARG]);
     key.texCoordIndex = uint8_t(ts[D3DTSS_TEXCOORDINDEX] & 7);
     key.hasTexture = (boundTextures >> stage) & 1;
+    switch (ts[D3DTSS_TEXCOORDINDEX] & 0xffff0000u) {
+        case D3DTSS_TCI_CAMERASPACENORMAL: key.texGen = kTexGenNormal; break;
+        case D3DTSS_TCI_CAMERASPACEPOSITION: key.texGen = kTexGenPosition; break;
+        case D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR: key.texGen = kTexGenReflection; break;
+        case D3DTSS_TCI_SPHEREMAP: key.texGen = kTexGenSphereMap; break;
+        default: key.texGen = kTexGenNone;
+    }
+    const DWORD flags = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
+    key.textureTransform = uint8_t(std::min<DWORD>(flags & 0xff, 4));
+    if (key.textureTransform && (flags & D3DTTFF_PROJECTED)) key.textureTransform |= kTextureTransformProjected;
     return key;
+}
+
+// With COLORVERTEX on, a material colour may come from a vertex colour the vertices actually carry;
+// otherwise the material's own.
+uint8_t materialSource(DWORD source, bool colorVertex, bool hasDiffuse, bool hasSpecular) {
+    if (!colorVertex) return kMaterialFromMaterial;
+    if (source == D3DMCS_COLOR1 && hasDiffuse) return kMaterialFromDiffuse;
+    if (source == D3DMCS_COLOR2 && hasSpecular) return kMaterialFromSpecular;
+    return kMaterialFromMaterial;
+}
+
+void lightingKey(const DeviceState& state, FfpKey& key) {
+    const auto& rs = state.renderStates;
+    key.lighting = 1;
+    DWORD slots[8];
+    const uint32_t count = activeLightSlots(state, slots);
+    for (uint32_t i = 0; i < count; ++i) key.lightTypes[i] = uint8_t(state.lights.at(slots[i]).Type);
+    const bool colorVertex = rs[D3DRS_COLORVERTEX] != 0;
+    key.diffuseSource = materialSource(rs[D3DRS_DIFFUSEMATERIALSOURCE], colorVertex, key.hasDiffuse, key.hasSpecular);
+    key.ambientSource = materialSource(rs[D3DRS_AMBIENTMATERIALSOURCE], colorVertex, key.hasDiffuse, key.hasSpecular);
+    key.specularSource = materialSource(rs[D3DRS_SPECULARMATERIALSOURCE], colorVertex, key.hasDiffuse, key.hasSpecular);
+    key.emissiveSource = materialSource(rs[D3DRS_EMISSIVEMATERIALSOURCE], colorVertex, key.hasDiffuse, key.hasSpecular);
+    key.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
+    key.normalizeNormals = rs[D3DRS_NORMALIZENORMALS] != 0;
+    key.specularLighting = rs[D3DRS_SPECULARENABLE] != 0;
+}
+
+// Table fog wins over vertex fog; with neither (or vertex fog on pre-transformed vertices) the
+// application's own fog factor in the specular alpha is used.
+void fogKey(const DeviceState& state, FfpKey& key) {
+    const auto& rs = state.renderStates;
+    if (!rs[D3DRS_FOGENABLE]) return;
+    const DWORD table = rs[D3DRS_FOGTABLEMODE], vertex = rs[D3DRS_FOGVERTEXMODE];
+    if (table >= D3DFOG_EXP && table <= D3DFOG_LINEAR) {
+        key.fogKind = kFogTable;
+        key.fogMode = uint8_t(table);
+    } else if (vertex >= D3DFOG_EXP && vertex <= D3DFOG_LINEAR && key.position == PositionKind::Transformed) {
+        key.fogKind = kFogVertex;
+        key.fogMode = uint8_t(vertex);
+        key.rangeFog = rs[D3DRS_RANGEFOGENABLE] != 0;
+    } else {
+        key.fogKind = kFogSpecularAlpha;
+    }
+}
+
+// VERTEXBLEND names how many weights the vertices give (the matrix count is one more); the vertices must
+// carry them, less the last beta when it holds indices.
+void blendKey(const DeviceState& state, const FvfLayout& layout, FfpKey& key) {
+    const DWORD blend = state.renderStates[D3DRS_VERTEXBLEND];
+    const uint32_t weightsInVertex = layout.blendWeights - (layout.lastBetaIndices ? 1 : 0);
+    uint32_t weights = 0;
+    if (blend >= D3DVBF_1WEIGHTS && blend <= D3DVBF_3WEIGHTS) weights = std::min<uint32_t>(blend, weightsInVertex);
+    const bool indexed = state.renderStates[D3DRS_INDEXEDVERTEXBLENDENABLE] && layout.lastBetaIndices;
+    if (weights == 0 && !(indexed && blend == D3DVBF_0WEIGHTS)) return;
+    key.blendMatrices = uint8_t(weights + 1);
+    key.indexedBlend = indexed ? uint8_t(layout.lastBetaIndices) : 0;
 }
 
 }  // namespace
@@ -107,7 +176,18 @@ FfpKey makeFfpKey(const DeviceState& state, DWORD fvf, uint32_t boundTextures) {
     }
     const auto& rs = state.renderStates;
     if (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS) key.alphaFunc = uint8_t(rs[D3DRS_ALPHAFUNC]);
-    key.specularAdd = rs[D3DRS_SPECULARENABLE] && key.hasSpecular;
+    const bool transformed = key.position == PositionKind::Transformed;
+    if (transformed && rs[D3DRS_LIGHTING]) lightingKey(state, key);
+    // Lighting makes a specular colour of its own; otherwise only the vertices' can be added.
+    key.specularAdd = rs[D3DRS_SPECULARENABLE] && (key.hasSpecular || key.lighting);
+    fogKey(state, key);
+    if (transformed) {
+        blendKey(state, layout, key);
+        key.clipPlanes = uint8_t(rs[D3DRS_CLIPPLANEENABLE] & 0x3f);
+    } else {
+        // Pre-transformed vertices have no camera space to generate coordinates from.
+        for (uint32_t stage = 0; stage < key.stageCount; ++stage) key.stages[stage].texGen = kTexGenNone;
+    }
     return key;
 }
 

@@ -5,8 +5,8 @@
 // (matrices, texture factor, alpha reference) are uniforms and stay out of the key, so a demo cycles
 // through a handful of programs, not one per frame.
 //
-// Extending the pipeline (lights, fog, texture transforms, vertex blending) means filling the reserved
-// fields from the device state in `makeFfpKey` and generating code for them in ffp_program.cpp.
+// The vertex half of the program (transforms, blending, lighting, texture coordinates, vertex fog) is
+// generated in ffp_vertex.cpp, the pixel half (stages, fog, alpha test) in ffp_program.cpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +28,20 @@ struct StageKey {
     uint8_t resultArg = 0;
     uint8_t texCoordIndex = 0;  // the texture coordinate set the stage samples with
     uint8_t hasTexture = 0;     // 0: the stage's TEXTURE argument reads opaque white
-    uint8_t textureTransform = 0;  // reserved: D3DTSS_TEXTURETRANSFORMFLAGS
+    uint8_t textureTransform = 0;  // components through the texture matrix (0: none), | kTextureTransformProjected
+    uint8_t texGen = 0;            // kTexGen*: where the coordinates come from
 };
+
+// Texture coordinate sources (the generation modes of D3DTSS_TEXCOORDINDEX).
+constexpr uint8_t kTexGenNone = 0, kTexGenNormal = 1, kTexGenPosition = 2, kTexGenReflection = 3,
+                  kTexGenSphereMap = 4;
+constexpr uint8_t kTextureTransformCountMask = 0x7, kTextureTransformProjected = 0x80;
+// Where a material colour comes from once the vertex's colours are known.
+constexpr uint8_t kMaterialFromMaterial = 0, kMaterialFromDiffuse = 1, kMaterialFromSpecular = 2;
+// Which fog runs: none, computed per vertex, per pixel from the depth, or given in the specular alpha.
+constexpr uint8_t kFogNone = 0, kFogVertex = 1, kFogTable = 2, kFogSpecularAlpha = 3;
+// The world matrices indexed vertex blending can address.
+constexpr uint32_t kFfpPaletteSize = 256;
 
 struct FfpKey {
     // Vertex layout.
@@ -44,8 +56,17 @@ struct FfpKey {
     // Per-pixel switches.
     uint8_t alphaFunc = 0;  // D3DCMP_ function when the alpha test is on, else 0
     uint8_t specularAdd = 0;
-    // Reserved for the rest of the pipeline: lighting, fog, vertex blending.
-    uint8_t lighting = 0, fogMode = 0, fogTable = 0, lightTypes[8] = {};
+    // Lighting: the type of each active light (0: none), where each material colour comes from, and the
+    // switches of the lighting equation.
+    uint8_t lighting = 0, lightTypes[8] = {};
+    uint8_t diffuseSource = 0, ambientSource = 0, specularSource = 0, emissiveSource = 0;
+    uint8_t localViewer = 0, normalizeNormals = 0, specularLighting = 0;
+    // Fog: kFog* and the D3DFOG_ formula of vertex or table fog.
+    uint8_t fogKind = 0, fogMode = 0, rangeFog = 0;
+    // Vertex blending: world matrices blended (1: none), and where their indices come from (0: not
+    // indexed, 1: the last beta as four bytes, 2: the last beta as a D3DCOLOR).
+    uint8_t blendMatrices = 1, indexedBlend = 0;
+    uint8_t clipPlanes = 0;  // bit per enabled user clip plane
 
     bool operator==(const FfpKey& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
 };
@@ -70,6 +91,8 @@ struct FvfLayout {
     uint32_t texCoordOffsets[8] = {};
     uint32_t texCoordSizes[8] = {};
     uint32_t blendWeights = 0;
+    // The last beta holds blend matrix indices (D3DFVF_LASTBETA_UBYTE4 / _D3DCOLOR): 1 / 2, else 0.
+    uint32_t lastBetaIndices = 0;
 };
 FvfLayout fvfLayout(DWORD fvf);
 

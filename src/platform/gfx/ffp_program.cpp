@@ -90,45 +90,11 @@ const char* comparison(uint8_t func) {
     }
 }
 
-std::string vertexSource(const FfpKey& key) {
-    std::string s = "#version 330 core\n";
-    s += "layout(location = 0) in vec4 a_position;\n";
-    if (key.hasDiffuse) s += "layout(location = 4) in vec4 a_diffuse;\n";
-    if (key.hasSpecular) s += "layout(location = 5) in vec4 a_specular;\n";
-    for (uint32_t set = 0; set < key.texCoordCount; ++set)
-        s += "layout(location = " + std::to_string(6 + set) + ") in vec4 a_texcoord" + std::to_string(set) + ";\n";
-    s += "uniform mat4 u_worldViewProj;\n";
-    s += "uniform vec4 u_viewport;  // x, y, width, height in pixels\n";
-    s += "out vec4 v_diffuse;\nout vec4 v_specular;\n";
-    for (uint32_t set = 0; set < key.texCoordCount; ++set) s += "out vec4 v_texcoord" + std::to_string(set) + ";\n";
-    s += "void main() {\n";
-    if (key.position == PositionKind::PreTransformed) {
-        // Pre-transformed vertices are in pixels with Direct3D's pixel centres on whole numbers; OpenGL's
-        // centres lie half a pixel further, hence the + 0.5. Multiplying by w = 1 / rhw keeps the
-        // interpolation perspective-correct, as Direct3D's is.
-        s += "    float w = a_position.w == 0.0 ? 1.0 : 1.0 / a_position.w;\n";
-        s += "    vec2 ndc = (a_position.xy - u_viewport.xy + 0.5) / u_viewport.zw * 2.0 - 1.0;\n";
-        s += "    gl_Position = vec4(ndc, a_position.z * 2.0 - 1.0, 1.0) * w;\n";
-    } else {
-        // Direct3D clip space: y up, depth 0..1, pixel centres on whole numbers. The framebuffer keeps row
-        // 0 at the top (as Direct3D's does), so y flips; depth maps to OpenGL's -1..1; and the picture
-        // moves by half a pixel for the centre convention.
-        s += "    vec4 clip = u_worldViewProj * vec4(a_position.xyz, 1.0);\n";
-        s += "    gl_Position = vec4(clip.x + clip.w / u_viewport.z, -clip.y + clip.w / u_viewport.w,\n";
-        s += "                       clip.z * 2.0 - clip.w, clip.w);\n";
-    }
-    s += key.hasDiffuse ? "    v_diffuse = a_diffuse;\n" : "    v_diffuse = vec4(1.0);\n";
-    s += key.hasSpecular ? "    v_specular = a_specular;\n" : "    v_specular = vec4(0.0);\n";
-    for (uint32_t set = 0; set < key.texCoordCount; ++set)
-        s += "    v_texcoord" + std::to_string(set) + " = a_texcoord" + std::to_string(set) + ";\n";
-    s += "}\n";
-    return s;
-}
-
 std::string fragmentSource(const FfpKey& key) {
     std::string s = "#version 330 core\n";
-    s += "in vec4 v_diffuse;\nin vec4 v_specular;\n";
-    for (uint32_t set = 0; set < key.texCoordCount; ++set) s += "in vec4 v_texcoord" + std::to_string(set) + ";\n";
+    s += "in vec4 v_diffuse;\nin vec4 v_specular;\nin float v_fog;\n";
+    for (uint32_t stage = 0; stage < key.stageCount; ++stage) s += "in vec4 v_stage" + std::to_string(stage) + ";\n";
+    if (key.fogKind) s += "uniform vec4 u_fog;\nuniform vec4 u_fogColor;\n";
     for (uint32_t stage = 0; stage < key.stageCount; ++stage)
         if (key.stages[stage].hasTexture) s += "uniform sampler2D u_sampler" + std::to_string(stage) + ";\n";
     s += "uniform vec4 u_textureFactor;\nuniform float u_alphaRef;\nuniform vec4 u_stageConstants[8];\n";
@@ -141,10 +107,16 @@ std::string fragmentSource(const FfpKey& key) {
         const StageKey& st = key.stages[stage];
         const std::string tex = stageName("tex", stage);
         if (st.hasTexture) {
-            // A stage whose coordinate set is missing from the vertices samples at (0, 0), like Direct3D.
-            const std::string coords = st.texCoordIndex < key.texCoordCount
-                                           ? "v_texcoord" + std::to_string(st.texCoordIndex) + ".xy"
-                                           : "vec2(0.0)";
+            // The vertex program hands each stage its coordinates, transformed and generated already;
+            // projected ones are divided here, per pixel, by the last component the matrix produced.
+            std::string coords = "v_stage" + std::to_string(stage);
+            const uint8_t count = st.textureTransform & kTextureTransformCountMask;
+            if ((st.textureTransform & kTextureTransformProjected) && count >= 2) {
+                static const char* kLast[] = {"", "x", "y", "z", "w"};
+                coords = "(" + coords + ".xy / " + coords + "." + kLast[count] + ")";
+            } else {
+                coords += ".xy";
+            }
             s += "    vec4 " + tex + " = texture(u_sampler" + std::to_string(stage) + ", " + coords + ");\n";
         } else {
             // Without a texture the stage's TEXTURE argument is opaque white, so untextured geometry with the
@@ -167,6 +139,21 @@ std::string fragmentSource(const FfpKey& key) {
         s += "    }\n";
     }
     if (key.specularAdd) s += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
+    if (key.fogKind) {
+        if (key.fogKind == kFogTable) {
+            // Per pixel from the camera-space depth (Direct3D's w-based fog under a perspective projection).
+            s += "    float d = v_fog, f;\n";
+            if (key.fogMode == D3DFOG_LINEAR)
+                s += "    f = (u_fog.y - d) / (u_fog.y - u_fog.x);\n";
+            else if (key.fogMode == D3DFOG_EXP)
+                s += "    f = exp(-d * u_fog.z);\n";
+            else
+                s += "    f = exp(-(d * u_fog.z) * (d * u_fog.z));\n";
+        } else {
+            s += "    float f = v_fog;\n";
+        }
+        s += "    current.rgb = mix(u_fogColor.rgb, current.rgb, clamp(f, 0.0, 1.0));\n";
+    }
     if (key.alphaFunc) {
         // Direct3D compares the alpha as an 8-bit value with the 8-bit reference.
         s += "    float a = floor(current.a * 255.0 + 0.5), r = u_alphaRef;\n";
@@ -198,7 +185,7 @@ GLuint compileShader(GLenum type, const std::string& source, std::string& error)
 
 }  // namespace
 
-FfpSource generateFfpSource(const FfpKey& key) { return {vertexSource(key), fragmentSource(key)}; }
+FfpSource generateFfpSource(const FfpKey& key) { return {generateFfpVertexSource(key), fragmentSource(key)}; }
 
 FfpProgramCache::~FfpProgramCache() {
     for (auto& [key, program] : programs_) glDeleteProgram(program->program);
@@ -239,6 +226,29 @@ FfpProgram* FfpProgramCache::get(const FfpKey& key, GlCache& cache, std::string&
     entry->textureFactor = glGetUniformLocation(program, "u_textureFactor");
     entry->alphaRef = glGetUniformLocation(program, "u_alphaRef");
     entry->stageConstants = glGetUniformLocation(program, "u_stageConstants");
+    entry->key = key;
+    auto location = [program](const char* name) { return glGetUniformLocation(program, name); };
+    entry->worldView = location("u_worldView");
+    entry->normalMatrix = location("u_normalMatrix");
+    entry->projection = location("u_projection");
+    entry->textureMatrices = location("u_textureMatrix");
+    entry->clipPlanes = location("u_clipPlanes");
+    entry->materialDiffuse = location("u_materialDiffuse");
+    entry->materialAmbient = location("u_materialAmbient");
+    entry->materialSpecular = location("u_materialSpecular");
+    entry->materialEmissive = location("u_materialEmissive");
+    entry->materialPower = location("u_materialPower");
+    entry->globalAmbient = location("u_globalAmbient");
+    entry->lightDiffuse = location("u_lightDiffuse");
+    entry->lightSpecular = location("u_lightSpecular");
+    entry->lightAmbient = location("u_lightAmbient");
+    entry->lightPosition = location("u_lightPosition");
+    entry->lightDirection = location("u_lightDirection");
+    entry->lightAttenuation = location("u_lightAttenuation");
+    entry->lightSpot = location("u_lightSpot");
+    entry->fog = location("u_fog");
+    entry->fogColor = location("u_fogColor");
+    entry->pointSize = location("u_pointSize");
     // Stage i samples texture unit i; fixed for the program's life.
     cache.useProgram(program);
     for (uint32_t stage = 0; stage < key.stageCount; ++stage) {

@@ -16,11 +16,18 @@ namespace gfx {
 
 struct FfpProgram {
     GLuint program = 0;
+    FfpKey key;
     // Uniform locations (-1 when the program does not use the uniform).
     GLint worldViewProj = -1, viewport = -1, textureFactor = -1, alphaRef = -1;
     GLint stageConstants = -1;
+    GLint worldView = -1, normalMatrix = -1, projection = -1, textureMatrices = -1, clipPlanes = -1;
+    GLint materialDiffuse = -1, materialAmbient = -1, materialSpecular = -1, materialEmissive = -1;
+    GLint materialPower = -1, globalAmbient = -1;
+    GLint lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1, lightDirection = -1;
+    GLint lightAttenuation = -1, lightSpot = -1;
+    GLint fog = -1, fogColor = -1, pointSize = -1;
     // Versions of the uniform groups this program holds (0: never uploaded).
-    uint64_t transformVersion = 0, viewportVersion = 0, factorVersion = 0;
+    uint64_t transformVersion = 0, viewportVersion = 0, factorVersion = 0, lightingVersion = 0, fogVersion = 0;
 };
 
 struct FfpSource {
@@ -29,6 +36,8 @@ struct FfpSource {
 
 // The GLSL source for `key`; pure, so it can be looked at in tests and logs.
 FfpSource generateFfpSource(const FfpKey& key);
+// The vertex half alone (ffp_vertex.cpp).
+std::string generateFfpVertexSource(const FfpKey& key);
 
 class FfpProgramCache {
 public:

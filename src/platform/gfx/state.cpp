@@ -37,12 +37,51 @@ StateGroup renderStateGroup(uint32_t state) {
             return StateGroup::ColorWrite;
         case D3DRS_SCISSORTESTENABLE:
             return StateGroup::Scissor;
+        case D3DRS_FILLMODE:
+        case D3DRS_DEPTHBIAS:
+        case D3DRS_SLOPESCALEDEPTHBIAS:
+            return StateGroup::Raster;
+        case D3DRS_STENCILENABLE:
+        case D3DRS_STENCILFAIL:
+        case D3DRS_STENCILZFAIL:
+        case D3DRS_STENCILPASS:
+        case D3DRS_STENCILFUNC:
+        case D3DRS_STENCILREF:
+        case D3DRS_STENCILMASK:
+        case D3DRS_STENCILWRITEMASK:
+        case D3DRS_TWOSIDEDSTENCILMODE:
+        case D3DRS_CCW_STENCILFAIL:
+        case D3DRS_CCW_STENCILZFAIL:
+        case D3DRS_CCW_STENCILPASS:
+        case D3DRS_CCW_STENCILFUNC:
+            return StateGroup::Stencil;
         case D3DRS_ALPHATESTENABLE:
         case D3DRS_ALPHAFUNC:
         case D3DRS_SPECULARENABLE:
+        case D3DRS_LIGHTING:
+        case D3DRS_COLORVERTEX:
+        case D3DRS_LOCALVIEWER:
+        case D3DRS_NORMALIZENORMALS:
+        case D3DRS_DIFFUSEMATERIALSOURCE:
+        case D3DRS_SPECULARMATERIALSOURCE:
+        case D3DRS_AMBIENTMATERIALSOURCE:
+        case D3DRS_EMISSIVEMATERIALSOURCE:
+        case D3DRS_FOGENABLE:
+        case D3DRS_FOGTABLEMODE:
+        case D3DRS_FOGVERTEXMODE:
+        case D3DRS_RANGEFOGENABLE:
+        case D3DRS_VERTEXBLEND:
+        case D3DRS_INDEXEDVERTEXBLENDENABLE:
+        case D3DRS_CLIPPLANEENABLE:  // also Raster: the device applies it when the program changes
             return StateGroup::Program;
         case D3DRS_TEXTUREFACTOR:
         case D3DRS_ALPHAREF:
+        case D3DRS_AMBIENT:
+        case D3DRS_FOGCOLOR:
+        case D3DRS_FOGSTART:
+        case D3DRS_FOGEND:
+        case D3DRS_FOGDENSITY:
+        case D3DRS_POINTSIZE:
             return StateGroup::Uniforms;
         default:
             return StateGroup::None;

@@ -23,6 +23,8 @@ enum class StateGroup : uint8_t {
     Blend,       // ALPHABLENDENABLE, SRC/DESTBLEND(ALPHA), BLENDOP(ALPHA), SEPARATEALPHABLENDENABLE, BLENDFACTOR
     ColorWrite,  // COLORWRITEENABLE
     Scissor,     // SCISSORTESTENABLE
+    Raster,      // FILLMODE, DEPTHBIAS, SLOPESCALEDEPTHBIAS, CLIPPLANEENABLE (the OpenGL clip distances)
+    Stencil,     // STENCIL*, TWOSIDEDSTENCILMODE, CCW_STENCIL*
     Program,     // states that change the generated program (alpha test func, lighting, fog mode, ...)
     Uniforms,    // states that are uniforms of the generated program (TEXTUREFACTOR, ALPHAREF, ...)
     Count
