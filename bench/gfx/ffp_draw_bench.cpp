@@ -1,0 +1,194 @@
+// The cost of the fixed-function pipeline per draw: a frame of 10,000 small textured, lit quads drawn with
+// DrawPrimitiveUP, the world matrix changing every 10 draws, against the same frame issued as bare
+// OpenGL calls (one hand-written program doing the same lighting and texturing, a buffer upload and a
+// draw per quad, a uniform per world change) on the same context. Goal: at most 1.5 times the bare cost.
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ratio_reporter.h"
+#include "platform/gfx/device.h"
+#include "platform/gfx/texture.h"
+#include "platform/os/gl_context.h"
+
+namespace {
+
+constexpr int kSize = 256, kDraws = 10000, kDrawsPerChange = 10;
+
+struct Vertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+constexpr DWORD kFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+os::GlContext* context() {
+    static std::unique_ptr<os::GlContext> shared = [] {
+        std::string error;
+        auto created = os::createHeadlessContext(error);
+        if (!created) std::fprintf(stderr, "ffp_draw_bench: %s\n", error.c_str());
+        return created;
+    }();
+    return shared.get();
+}
+
+// A quad of a few pixels somewhere on the target, from draw i.
+void quad(int i, Vertex out[4]) {
+    const float x = float(i % 100) / 50.0f - 1.0f, y = float(i / 100 % 100) / 50.0f - 1.0f, s = 0.03f;
+    const Vertex q[4] = {{x, y + s, 0.5f, 0, 0, -1, 0, 0},
+                         {x + s, y + s, 0.5f, 0, 0, -1, 1, 0},
+                         {x, y, 0.5f, 0, 0, -1, 0, 1},
+                         {x + s, y, 0.5f, 0, 0, -1, 1, 1}};
+    for (int k = 0; k < 4; ++k) out[k] = q[k];
+}
+
+// Row-major world matrix: a small shift that changes with `step`.
+void world(int step, float m[16]) {
+    for (int k = 0; k < 16; ++k) m[k] = (k % 5 == 0) ? 1.0f : 0.0f;
+    m[12] = 0.001f * float(step % 7);
+}
+
+void BM_FixedFunctionFrame(benchmark::State& state) {
+    if (!context()) return state.SkipWithError("no headless OpenGL context");
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = params.BackBufferHeight = kSize;
+    params.BackBufferFormat = D3DFMT_A8R8G8B8;
+    params.EnableAutoDepthStencil = 1;
+    params.AutoDepthStencilFormat = D3DFMT_D24S8;
+    gfx::Device* device = nullptr;
+    if (FAILED(gfx::createDevice(*context(), params, &device))) return state.SkipWithError("no device");
+    gfx::Texture* texture = nullptr;
+    device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+    device->SetTexture(0, texture);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Direction = {0, 0, 1};
+    device->SetLight(0, &light);
+    device->LightEnable(0, 1);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {1, 1, 1, 1};
+    device->SetMaterial(&material);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetFVF(kFvf);
+    Vertex vertices[4];
+    for (auto _ : state) {
+        for (int i = 0; i < kDraws; ++i) {
+            if (i % kDrawsPerChange == 0) {
+                float m[16];
+                world(i / kDrawsPerChange, m);
+                device->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(m));
+            }
+            quad(i, vertices);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(Vertex));
+        }
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kDraws);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    device->Release();
+}
+BENCHMARK(BM_FixedFunctionFrame)->Unit(benchmark::kMillisecond);
+
+GLuint compile(GLenum type, const char* source) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+void BM_BareOpenGLFrame(benchmark::State& state) {
+    if (!context()) return state.SkipWithError("no headless OpenGL context");
+    GLuint framebuffer = 0, renderbuffers[2] = {}, texture = 0, buffer = 0, vao = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glGenRenderbuffers(2, renderbuffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSize, kSize);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSize, kSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
+    glViewport(0, 0, kSize, kSize);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    std::vector<uint32_t> texels(16, 0xffffffffu);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const char* vs =
+        "#version 330 core\n"
+        "layout(location = 0) in vec3 a_position; layout(location = 2) in vec3 a_normal;\n"
+        "layout(location = 6) in vec2 a_uv;\n"
+        "uniform mat4 u_world; uniform vec3 u_lightDirection;\n"
+        "out vec4 v_color; out vec2 v_uv;\n"
+        "void main() { vec4 p = vec4(a_position, 1.0) * u_world; gl_Position = vec4(p.x, -p.y, p.z * 2.0 - "
+        "1.0, 1.0);\n"
+        "  vec3 n = a_normal * mat3(u_world);\n"
+        "  v_color = vec4(vec3(max(dot(n, -u_lightDirection), 0.0)), 1.0); v_uv = a_uv; }\n";
+    const char* fs =
+        "#version 330 core\nin vec4 v_color; in vec2 v_uv; uniform sampler2D u_texture; out vec4 o_color;\n"
+        "void main() { vec4 t = texture(u_texture, v_uv); o_color = vec4(t.rgb * v_color.rgb, t.a); }\n";
+    GLuint program = glCreateProgram();
+    glAttachShader(program, compile(GL_VERTEX_SHADER, vs));
+    glAttachShader(program, compile(GL_FRAGMENT_SHADER, fs));
+    glLinkProgram(program);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+    glUniform3f(glGetUniformLocation(program, "u_lightDirection"), 0, 0, 1);
+    const GLint worldLocation = glGetUniformLocation(program, "u_world");
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(2);
+    glEnableVertexAttribArray(6);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
+    glVertexAttribPointer(6, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(24));
+    Vertex vertices[4];
+    for (auto _ : state) {
+        for (int i = 0; i < kDraws; ++i) {
+            if (i % kDrawsPerChange == 0) {
+                float m[16];
+                world(i / kDrawsPerChange, m);
+                glUniformMatrix4fv(worldLocation, 1, GL_TRUE, m);
+            }
+            quad(i, vertices);
+            glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STREAM_DRAW);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kDraws);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteProgram(program);
+    glDeleteBuffers(1, &buffer);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteTextures(1, &texture);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(2, renderbuffers);
+}
+BENCHMARK(BM_BareOpenGLFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter({{"BM_FixedFunctionFrame", "BM_BareOpenGLFrame"}}, 1.5);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
