@@ -1,12 +1,11 @@
 #include "app/check.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/engine.h"
+#include "app/player.h"
 #include "app/script_apis.h"
 #include "data/database_filesystem.h"
 #include "data/database_packed_file.h"
@@ -20,24 +19,6 @@ struct Problem {
     std::string where;  // file, or scene and file
     std::string what;
 };
-
-// The description file of a loose demo, after entering its folder.
-bool enterFolder(const std::string& path, std::string& name, std::vector<Problem>& problems) {
-    const size_t separator = path.find_last_of("\\/");
-    if (separator == std::string::npos || separator == 0) {
-        name = path;
-        return true;
-    }
-    std::string folder = path.substr(0, separator);
-    for (char& c : folder)
-        if (c == '\\') c = '/';
-    if (chdir(folder.c_str()) != 0) {
-        problems.push_back({folder, "cannot enter the description's folder"});
-        return false;
-    }
-    name = path.substr(separator + 1);
-    return true;
-}
 
 // Compile errors come as the engine's message followed by the offending line and a caret; each line is
 // indented under the scene it belongs to.
@@ -72,7 +53,10 @@ int runCheck(const std::string& target) {
         engine.database = &packed;
     } else {
         engine.database = &files;
-        if (!enterFolder(target, description, problems)) description.clear();
+        if (!enterDescriptionFolder(target, description)) {
+            problems.push_back({target, "cannot enter the description's folder"});
+            description.clear();
+        }
     }
 
     installScriptApis();

@@ -162,25 +162,6 @@ void startupFailure(const char* text) {
 
 // ---- [loader and description] ----
 
-// For a loose description, the folder part of the path becomes the current directory and the rest is
-// the description's name. Either separator counts: '\' as written on the designed platform, '/' here.
-bool enterDescriptionFolder(const std::string& path, std::string& name) {
-    const size_t separator = path.find_last_of("\\/");
-    if (separator == std::string::npos || separator == 0) {
-        name = path;
-        return true;
-    }
-    std::string folder = path.substr(0, separator);
-    for (char& c : folder)
-        if (c == '\\') c = '/';
-    if (chdir(folder.c_str()) != 0) {
-        detail(folder + ": cannot enter the description's folder");
-        return false;
-    }
-    name = path.substr(separator + 1);
-    return true;
-}
-
 // ---- [frames] ----
 
 struct OfflineRun {
@@ -250,6 +231,25 @@ OfflineRun planOffline(const Options& options) {
 }
 
 }  // namespace
+
+// For a loose description, the folder part of the path becomes the current directory and the rest is
+// the description's name. Either separator counts: '\' as written on the designed platform, '/' here.
+bool enterDescriptionFolder(const std::string& path, std::string& name) {
+    const size_t separator = path.find_last_of("\\/");
+    if (separator == std::string::npos || separator == 0) {
+        name = path;
+        return true;
+    }
+    std::string folder = path.substr(0, separator);
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    if (chdir(folder.c_str()) != 0) {
+        detail(folder + ": cannot enter the description's folder");
+        return false;
+    }
+    name = path.substr(separator + 1);
+    return true;
+}
 
 std::string deviceFailureText(HRESULT result) {
     return std::string("Failed to create DirectX device:\n") + gfx::describeResult(result) + "\n";

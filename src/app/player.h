@@ -9,5 +9,9 @@
 
 [[noreturn]] void runPlayer(Options options);
 
+// For a loose description path, makes its folder current and gives the description's file name; false
+// (with one line on stderr) when the folder cannot be entered.
+bool enterDescriptionFolder(const std::string& path, std::string& name);
+
 // The report of a failed device creation, with the description of its result.
 std::string deviceFailureText(HRESULT result);
