@@ -404,6 +404,18 @@ bool Device::prepareProgram() {
                 colorToFloats(state_.stageStates[stage][D3DTSS_CONSTANT], &constants[stage * 4]);
             glUniform4fv(program_->stageConstants, GLsizei(kTextureStageCount), constants);
         }
+        if (program_->bumpEnv >= 0 || program_->bumpLuminance >= 0) {
+            float bump[kTextureStageCount][4], luminance[kTextureStageCount][4] = {};
+            for (uint32_t stage = 0; stage < kTextureStageCount; ++stage) {
+                const auto& ts = state_.stageStates[stage];
+                for (int i = 0; i < 4; ++i) bump[stage][i] = std::bit_cast<float>(ts[D3DTSS_BUMPENVMAT00 + i]);
+                luminance[stage][0] = std::bit_cast<float>(ts[D3DTSS_BUMPENVLSCALE]);
+                luminance[stage][1] = std::bit_cast<float>(ts[D3DTSS_BUMPENVLOFFSET]);
+            }
+            if (program_->bumpEnv >= 0) glUniform4fv(program_->bumpEnv, GLsizei(kTextureStageCount), &bump[0][0]);
+            if (program_->bumpLuminance >= 0)
+                glUniform4fv(program_->bumpLuminance, GLsizei(kTextureStageCount), &luminance[0][0]);
+        }
         program_->factorVersion = factorVersion_;
     }
     return true;

@@ -81,7 +81,10 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
     if (stored == value) return D3D_OK;
     stored = value;
     dirty_.stages = true;
-    if (type == D3DTSS_CONSTANT) ++factorVersion_;
+    // The constant and the bump-map matrix and luminance are uniforms.
+    if (type == D3DTSS_CONSTANT || (type >= D3DTSS_BUMPENVMAT00 && type <= D3DTSS_BUMPENVMAT11) ||
+        type == D3DTSS_BUMPENVLSCALE || type == D3DTSS_BUMPENVLOFFSET)
+        ++factorVersion_;
     return D3D_OK;
 }
 

@@ -58,6 +58,11 @@ std::string operation(uint8_t op, const std::string& ch, uint32_t stage, bool is
         case D3DTOP_BLENDTEXTUREALPHAPM: return a1 + " + " + a2 + " * (1.0 - " + tex + ".a)";
         case D3DTOP_MULTIPLYADD: return a0 + " + " + a1 + " * " + a2;
         case D3DTOP_LERP: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
+        // The bump-map and premodulate stages pass their first argument on; their effect is on the next
+        // stage's texture (see fragmentSource).
+        case D3DTOP_BUMPENVMAP:
+        case D3DTOP_BUMPENVMAPLUMINANCE:
+        case D3DTOP_PREMODULATE: return a1;
         case D3DTOP_DOTPRODUCT3: {
             const std::string dot = "clamp(dot(a1.rgb - 0.5, a2.rgb - 0.5) * 4.0, 0.0, 1.0)";
             return isColor ? "vec3(" + dot + ")" : dot;
@@ -98,14 +103,19 @@ std::string fragmentSource(const FfpKey& key) {
     for (uint32_t stage = 0; stage < key.stageCount; ++stage)
         if (key.stages[stage].hasTexture) s += "uniform sampler2D u_sampler" + std::to_string(stage) + ";\n";
     s += "uniform vec4 u_textureFactor;\nuniform float u_alphaRef;\nuniform vec4 u_stageConstants[8];\n";
+    s += "uniform vec4 u_bumpEnv[8];  // BUMPENVMAT00, 01, 10, 11 of each stage\n";
+    s += "uniform vec4 u_bumpLuminance[8];  // BUMPENVLSCALE, BUMPENVLOFFSET\n";
     s += "out vec4 o_color;\n";
     s += "void main() {\n";
     s += "    vec4 diffuse = v_diffuse;\n    vec4 specular = v_specular;\n";
     s += "    vec4 current = diffuse;\n    vec4 temp = vec4(0.0);\n";
-    s += "    vec4 a0, a1, a2;\n";
+    s += "    vec4 a0, a1, a2, previous = vec4(1.0);\n";
     for (uint32_t stage = 0; stage < key.stageCount; ++stage) {
         const StageKey& st = key.stages[stage];
         const std::string tex = stageName("tex", stage);
+        const uint8_t previousOp = stage > 0 ? key.stages[stage - 1].colorOp : 0;
+        const bool bumped = (previousOp == D3DTOP_BUMPENVMAP || previousOp == D3DTOP_BUMPENVMAPLUMINANCE) &&
+                            key.stages[stage - 1].hasTexture;
         if (st.hasTexture) {
             // The vertex program hands each stage its coordinates, transformed and generated already;
             // projected ones are divided here, per pixel, by the last component the matrix produced.
@@ -117,7 +127,20 @@ std::string fragmentSource(const FfpKey& key) {
             } else {
                 coords += ".xy";
             }
+            if (bumped) {
+                // The previous stage's texel (du, dv) moves these coordinates through its 2x2 matrix:
+                // u += M00 du + M10 dv, v += M01 du + M11 dv.
+                const std::string bump = stageName("tex", stage - 1), env = "u_bumpEnv[" + std::to_string(stage - 1) + "]";
+                coords = "(" + coords + " + vec2(dot(" + bump + ".rg, " + env + ".xz), dot(" + bump + ".rg, " + env +
+                         ".yw)))";
+            }
             s += "    vec4 " + tex + " = texture(u_sampler" + std::to_string(stage) + ", " + coords + ");\n";
+            if (bumped && previousOp == D3DTOP_BUMPENVMAPLUMINANCE)
+                s += "    " + tex + ".rgb *= clamp(" + stageName("tex", stage - 1) + ".b * u_bumpLuminance[" +
+                     std::to_string(stage - 1) + "].x + u_bumpLuminance[" + std::to_string(stage - 1) +
+                     "].y, 0.0, 1.0);\n";
+            // A premodulating stage multiplies this stage's texture by its own result.
+            if (previousOp == D3DTOP_PREMODULATE) s += "    " + tex + " *= previous;\n";
         } else {
             // Without a texture the stage's TEXTURE argument is opaque white, so untextured geometry with the
             // default stage setup shows its vertex colour.
@@ -134,8 +157,11 @@ std::string fragmentSource(const FfpKey& key) {
                  "; a2 = " + argument(st.alphaArg2, stage) + ";\n";
             s += "        float alpha = clamp(" + operation(st.alphaOp, ".a", stage, false) + ", 0.0, 1.0);\n";
         }
+        // DOTPRODUCT3 as the colour operation puts the product into the alpha too.
+        if (st.colorOp == D3DTOP_DOTPRODUCT3) s += "        alpha = color.r;\n";
         s += (st.resultArg & D3DTA_SELECTMASK) == D3DTA_TEMP ? "        temp = vec4(color, alpha);\n"
                                                              : "        current = vec4(color, alpha);\n";
+        s += "        previous = vec4(color, alpha);\n";
         s += "    }\n";
     }
     if (key.specularAdd) s += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
@@ -226,6 +252,8 @@ FfpProgram* FfpProgramCache::get(const FfpKey& key, GlCache& cache, std::string&
     entry->textureFactor = glGetUniformLocation(program, "u_textureFactor");
     entry->alphaRef = glGetUniformLocation(program, "u_alphaRef");
     entry->stageConstants = glGetUniformLocation(program, "u_stageConstants");
+    entry->bumpEnv = glGetUniformLocation(program, "u_bumpEnv");
+    entry->bumpLuminance = glGetUniformLocation(program, "u_bumpLuminance");
     entry->key = key;
     auto location = [program](const char* name) { return glGetUniformLocation(program, name); };
     entry->worldView = location("u_worldView");
