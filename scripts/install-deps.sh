@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth
+  # video output of offline renders (used at run time when present; the tests exercise it)
+  ffmpeg
   # data layer
   zlib1g-dev liblzma-dev
   # script host

@@ -181,8 +181,8 @@ std::string absolutePath(const std::string& path) {
     return code ? path : absolute.string();
 }
 
-// The sound of an offline render goes beside its frames: "<folder>.wav" for a folder of frames, or
-// "<video>.wav" next to a video file, when the demo played any sound.
+// The sound of an offline render, when the demo played any: into the video file, or beside a folder of
+// frames as "<folder>.wav".
 void writeSoundtrack(const Options& options, const sound::CaptureOutput& capture) {
     if (!options.screenshotOut.empty() || capture.frames() == 0) return;
     bool silent = true;
@@ -190,13 +190,25 @@ void writeSoundtrack(const Options& options, const sound::CaptureOutput& capture
     if (silent) return;
     std::string out = absolutePath(options.renderOut);
     while (out.size() > 1 && out.back() == '/') out.pop_back();
-    const std::string path = out + ".wav";
+    const bool video = out.ends_with(".mp4") || out.ends_with(".mkv");
+    const std::string path = video ? out + ".sound.wav" : out + ".wav";
     std::string error;
-    if (capture.writeWav(path, error)) {
-        detail("wrote the sound to " + path);
-    } else {
+    if (!capture.writeWav(path, error)) {
         detail(error);
+        std::exit(1);
     }
+    if (!video) {
+        detail("wrote the sound to " + path);
+        return;
+    }
+    const bool muxed = gfx::addSoundtrack(out, path, error);
+    std::error_code code;
+    std::filesystem::remove(path, code);
+    if (!muxed) {
+        detail(error);
+        std::exit(1);
+    }
+    detail("put the sound into " + options.renderOut);
 }
 
 OfflineRun planOffline(const Options& options) {

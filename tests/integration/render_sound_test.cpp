@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "../data/test_files.h"
@@ -63,8 +65,8 @@ std::vector<int16_t> leftChannel(const std::string& wav) {
     return out;
 }
 
-TEST(RenderSound, ClicksLandOnTheirDemoTimes) {
-    test::TempDir dir;
+// A demo whose one scene plays a click track from its start.
+void writeClickDemo(const test::TempDir& dir) {
     for (const char* picture : {"splash.jpg", "loader.jpg", "loader_bar.jpg"})
         test::writeFile(dir / picture, test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/" + picture));
     test::writeFile(dir / "click.wav", clickTrack(12, 0.5));
@@ -72,10 +74,21 @@ TEST(RenderSound, ClicksLandOnTheirDemoTimes) {
     test::writeFile(dir / "main.demo",
                     "5\n{LAYER\n{SCENE\nmusic music.as 0 -1 0 0 0\n}SCENE\n}LAYER\n{TIMETAGS\n}TIMETAGS\n\n"
                     "{LIGHTS\n}LIGHTS\n");
-    const std::string command = "cd '" + dir.path().string() + "' && '" + DEMOPLAYER_PATH +
-                                "' main.demo --headless --mode 800x600 --render frames --fps 30 --to 10 > log.txt 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::readFile(dir / "log.txt");
+}
+
+// Runs a shell command in `dir`; its output goes to log.txt there.
+int runIn(const test::TempDir& dir, const std::string& command) {
+    const int status = std::system(("cd '" + dir.path().string() + "' && " + command + " > log.txt 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RenderSound, ClicksLandOnTheirDemoTimes) {
+    test::TempDir dir;
+    writeClickDemo(dir);
+    ASSERT_EQ(runIn(dir, "'" + std::string(DEMOPLAYER_PATH) +
+                             "' main.demo --headless --mode 800x600 --render frames --fps 30 --to 10"),
+              0)
+        << test::readFile(dir / "log.txt");
 
     const std::vector<int16_t> left = leftChannel(test::readFile(dir / "frames.wav"));
     ASSERT_GE(left.size(), size_t(9.9 * kRate)) << test::readFile(dir / "log.txt");
@@ -89,6 +102,23 @@ TEST(RenderSound, ClicksLandOnTheirDemoTimes) {
     const double block = 1024.0 / kRate;  // one mixing block
     for (size_t k = 0; k < onsets.size(); ++k)
         EXPECT_NEAR(onsets[k], 0.5 * double(k), block) << "click " << k;
+}
+
+TEST(RenderSound, AVideoCarriesTheSound) {
+    test::TempDir dir;
+    writeClickDemo(dir);
+    ASSERT_EQ(runIn(dir, "'" + std::string(DEMOPLAYER_PATH) +
+                             "' main.demo --headless --mode 800x600 --render film.mp4 --fps 25 --to 2"),
+              0)
+        << test::readFile(dir / "log.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir / "film.mp4.sound.wav")) << "the sound goes into the video";
+    ASSERT_EQ(runIn(dir, "ffprobe -v error -show_entries stream=codec_type:format=duration -of csv=p=0 film.mp4"), 0);
+    const std::string streams = test::readFile(dir / "log.txt");
+    EXPECT_NE(streams.find("video"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+    // The film is as long as the render: 50 frames at 25 per second.
+    const double duration = std::atof(streams.substr(streams.rfind('\n', streams.size() - 2) + 1).c_str());
+    EXPECT_NEAR(duration, 2.0, 0.1) << streams;
 }
 
 }  // namespace

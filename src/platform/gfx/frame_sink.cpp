@@ -112,6 +112,31 @@ std::unique_ptr<FrameSink> createPngSequenceSink(const std::string& folder, std:
 
 std::unique_ptr<FrameSink> createPngFileSink(const std::string& path) { return std::make_unique<PngFileSink>(path); }
 
+bool addSoundtrack(const std::string& video, const std::string& wav, std::string& error) {
+    if (video.find('\'') != std::string::npos || wav.find('\'') != std::string::npos) {
+        error += "file names for ffmpeg must not contain a quote: " + video;
+        return false;
+    }
+    // ffmpeg picks the container from the name, so the temporary keeps the video's extension.
+    const size_t dot = video.rfind('.');
+    const std::string muxed = video.substr(0, dot) + ".muxing" + video.substr(dot);
+    const std::string command = "ffmpeg -loglevel error -y -i '" + video + "' -i '" + wav +
+                                "' -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k -shortest '" + muxed + "'";
+    const int status = std::system(command.c_str());
+    std::error_code code;
+    if (status != 0) {
+        std::filesystem::remove(muxed, code);
+        error += "ffmpeg could not add the sound to " + video;
+        return false;
+    }
+    std::filesystem::rename(muxed, video, code);
+    if (code) {
+        error += "cannot replace " + video + ": " + code.message();
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<FrameSink> createVideoSink(const std::string& path, double fps, std::string& error) {
     if (path.find('\'') != std::string::npos) {
         error += "the video file name must not contain a quote: " + path;

@@ -27,5 +27,8 @@ std::unique_ptr<FrameSink> createPngFileSink(const std::string& path);
 // A video file through an ffmpeg process (any container ffmpeg derives from the name: .mp4, .mkv).
 // Null with the reason when ffmpeg is not installed.
 std::unique_ptr<FrameSink> createVideoSink(const std::string& path, double fps, std::string& error);
+// Puts the sound of `wav` into the finished video file `video` (through ffmpeg, replacing the file). False
+// with the reason appended to `error`.
+bool addSoundtrack(const std::string& video, const std::string& wav, std::string& error);
 
 }  // namespace gfx
