@@ -10,6 +10,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/gfx/texture.h"
 #include "platform/gfx/vertex_buffer.h"
+#include "platform/gfx/vertex_declaration.h"
 #include "platform/os/gl_context.h"
 
 namespace gfx {
@@ -135,6 +136,7 @@ Device::~Device() {
     for (Texture*& texture : state_.textures)
         if (texture) texture->Release();
     if (stream_) stream_->Release();
+    if (declaration_) declaration_->Release();
     if (indices_) indices_->Release();
     if (renderTarget_) renderTarget_->Release();
     if (depthSurface_) depthSurface_->Release();
@@ -152,7 +154,7 @@ void Device::invalidateGlState() {
     cache_.reset();
     dirty_.markAll();
     targetsDirty_ = true;
-    layoutFvf_ = ~0u;
+    layoutVersion_ = 0;
     program_ = nullptr;
     clipDistances_ = 0xff;  // unknown: applied again on the next draw
 }
@@ -348,6 +350,12 @@ HRESULT Device::CreateIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = IndexBuffer::create(length, usage, format, pool);
     return *buffer ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, VertexDeclaration** declaration) {
+    if (!declaration) return D3DERR_INVALIDCALL;
+    *declaration = VertexDeclaration::create(elements);
+    return *declaration ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 bool Device::readRenderTarget(std::vector<uint8_t>& rgba, int& width, int& height) {

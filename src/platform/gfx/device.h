@@ -38,6 +38,8 @@ class IndexBuffer;
 class Surface;
 class Texture;
 class VertexBuffer;
+class VertexDeclaration;
+struct D3DVERTEXELEMENT9;
 
 class Device : public Resource {
 public:
@@ -62,8 +64,11 @@ public:
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix);
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) const;
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix);
+    // The vertex layout: an FVF, or a declaration (each replaces the other, as in Direct3D).
     HRESULT SetFVF(DWORD fvf);
     HRESULT GetFVF(DWORD* fvf) const;
+    HRESULT SetVertexDeclaration(VertexDeclaration* declaration);
+    HRESULT GetVertexDeclaration(VertexDeclaration** declaration);
     HRESULT SetMaterial(const D3DMATERIAL9* material);
     HRESULT GetMaterial(D3DMATERIAL9* material) const;
     HRESULT SetLight(DWORD index, const D3DLIGHT9* light);
@@ -109,6 +114,7 @@ public:
                                void* sharedHandle);
     HRESULT CreateIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IndexBuffer** buffer,
                               void* sharedHandle);
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, VertexDeclaration** declaration);
 
     // ---- platform side (no Direct3D counterpart) ----
     // Frames presented from now on also go to `sink` (null: none). The device does not own it.
@@ -150,7 +156,7 @@ private:
     void applySampler(int slot);
     void applyTextures();
     bool prepareProgram();
-    void setupVertexLayout(DWORD fvf, uint32_t stride, uint32_t offset);
+    void setupVertexLayout(uint32_t stride, uint32_t offset);
     uint32_t boundTextureMask() const;
     bool sinkWindow(int width, int height);
 
@@ -181,11 +187,15 @@ private:
     bool anisotropy_ = false;
 
     // The vertex layout last set up, and the program of the last draw with its key.
-    DWORD layoutFvf_ = ~0u;
+    // The vertex layout of SetFVF or SetVertexDeclaration, and a count of its changes.
+    VertexDeclaration* declaration_ = nullptr;  // holds a reference
+    FvfLayout vertexLayout_;
+    uint64_t vertexLayoutVersion_ = 1;
+    uint64_t layoutVersion_ = 0;  // the vertex layout the attribute pointers were set up for
     uint32_t layoutStride_ = 0, layoutOffset_ = 0;
     GLuint layoutBuffer_ = 0;
     FfpKey lastKey_;
-    DWORD keyFvf_ = ~0u;
+    uint64_t keyLayoutVersion_ = 0;
     uint32_t keyTextures_ = 0;
     FfpProgram* program_ = nullptr;
     // Versions of the uniform groups, compared with what each program last received.

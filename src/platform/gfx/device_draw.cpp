@@ -12,6 +12,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/gfx/texture.h"
 #include "platform/gfx/vertex_buffer.h"
+#include "platform/gfx/vertex_declaration.h"
 
 namespace gfx {
 namespace {
@@ -356,13 +357,14 @@ void Device::applyState() {
 bool Device::prepareProgram() {
     // The key is rebuilt only when something it is made of changed since the last draw.
     const uint32_t textures = boundTextureMask();
-    if (!program_ || dirty_.stages || dirty_.groups.test(size_t(StateGroup::Program)) || state_.fvf != keyFvf_ ||
+    if (!program_ || dirty_.stages || dirty_.groups.test(size_t(StateGroup::Program)) ||
+        vertexLayoutVersion_ != keyLayoutVersion_ ||
         textures != keyTextures_) {
-        const FfpKey key = makeFfpKey(state_, state_.fvf, textures);
+        const FfpKey key = makeFfpKey(state_, vertexLayout_, textures);
         reportUnemulated(state_);
         dirty_.stages = false;
         dirty_.groups.reset(size_t(StateGroup::Program));
-        keyFvf_ = state_.fvf;
+        keyLayoutVersion_ = vertexLayoutVersion_;
         keyTextures_ = textures;
         if (!program_ || !(key == lastKey_)) {
             drawError_.clear();
@@ -422,42 +424,58 @@ bool Device::prepareProgram() {
 }
 
 void Device::bindVertices(GLuint buffer, uint32_t offset, uint32_t stride) {
-    if (state_.fvf == layoutFvf_ && stride == layoutStride_ && buffer == layoutBuffer_ && offset == layoutOffset_) return;
+    if (vertexLayoutVersion_ == layoutVersion_ && stride == layoutStride_ && buffer == layoutBuffer_ &&
+        offset == layoutOffset_)
+        return;
     layoutBuffer_ = buffer;
-    setupVertexLayout(state_.fvf, stride, offset);
+    setupVertexLayout(stride, offset);
 }
 
-void Device::setupVertexLayout(DWORD fvf, uint32_t stride, uint32_t base) {
-    layoutFvf_ = fvf;
+void Device::setupVertexLayout(uint32_t stride, uint32_t base) {
+    layoutVersion_ = vertexLayoutVersion_;
     layoutStride_ = stride;
     layoutOffset_ = base;
-    const FvfLayout layout = fvfLayout(fvf);
+    const FvfLayout& layout = vertexLayout_;
     for (GLuint location = 0; location < kAttributeCount; ++location) glDisableVertexAttribArray(location);
-    auto floats = [&](GLuint location, uint32_t components, uint32_t offset) {
+    // One attribute of a Direct3D declaration type. A D3DCOLOR lies in memory as B, G, R, A: GL_BGRA reads
+    // it into r, g, b, a.
+    auto attribute = [&](GLuint location, uint8_t type, uint32_t offset) {
+        const void* pointer = reinterpret_cast<const void*>(uintptr_t(base + offset));
+        GLint size = GLint(declTypeComponents(type));
+        GLenum glType = GL_FLOAT;
+        GLboolean normalized = GL_FALSE;
+        switch (type) {
+            case D3DDECLTYPE_D3DCOLOR: size = GL_BGRA; glType = GL_UNSIGNED_BYTE; normalized = GL_TRUE; break;
+            case D3DDECLTYPE_UBYTE4: glType = GL_UNSIGNED_BYTE; break;
+            case D3DDECLTYPE_UBYTE4N: glType = GL_UNSIGNED_BYTE; normalized = GL_TRUE; break;
+            case D3DDECLTYPE_SHORT2:
+            case D3DDECLTYPE_SHORT4: glType = GL_SHORT; break;
+            case D3DDECLTYPE_SHORT2N:
+            case D3DDECLTYPE_SHORT4N: glType = GL_SHORT; normalized = GL_TRUE; break;
+            case D3DDECLTYPE_USHORT2N:
+            case D3DDECLTYPE_USHORT4N: glType = GL_UNSIGNED_SHORT; normalized = GL_TRUE; break;
+            case D3DDECLTYPE_UDEC3: size = 4; glType = GL_UNSIGNED_INT_2_10_10_10_REV; break;
+            case D3DDECLTYPE_DEC3N: size = 4; glType = GL_INT_2_10_10_10_REV; normalized = GL_TRUE; break;
+            case D3DDECLTYPE_FLOAT16_2:
+            case D3DDECLTYPE_FLOAT16_4: glType = GL_HALF_FLOAT; break;
+            default: break;
+        }
         glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, GLint(components), GL_FLOAT, GL_FALSE, GLsizei(stride),
-                              reinterpret_cast<const void*>(uintptr_t(base + offset)));
+        glVertexAttribPointer(location, size, glType, normalized, GLsizei(stride), pointer);
     };
-    // A D3DCOLOR lies in memory as B, G, R, A: GL_BGRA reads it into r, g, b, a.
-    auto color = [&](GLuint location, uint32_t offset) {
-        glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride),
-                              reinterpret_cast<const void*>(uintptr_t(base + offset)));
-    };
-    floats(kPosition, layout.positionComponents, layout.positionOffset);
-    if (layout.blendWeights) floats(kBlendWeights, std::min<uint32_t>(layout.blendWeights, 4), layout.positionComponents * 4);
-    if (layout.normalOffset >= 0) floats(kNormal, 3, uint32_t(layout.normalOffset));
-    if (layout.pointSizeOffset >= 0) floats(kPointSize, 1, uint32_t(layout.pointSizeOffset));
-    if (layout.diffuseOffset >= 0) color(kDiffuse, uint32_t(layout.diffuseOffset));
-    if (layout.specularOffset >= 0) color(kSpecular, uint32_t(layout.specularOffset));
+    attribute(kPosition, layout.positionType, layout.positionOffset);
+    if (layout.blendWeights) attribute(kBlendWeights, layout.blendWeightsType, layout.blendWeightsOffset);
+    if (layout.normalOffset >= 0) attribute(kNormal, layout.normalType, uint32_t(layout.normalOffset));
+    if (layout.pointSizeOffset >= 0) attribute(kPointSize, layout.pointSizeType, uint32_t(layout.pointSizeOffset));
+    if (layout.diffuseOffset >= 0) attribute(kDiffuse, layout.diffuseType, uint32_t(layout.diffuseOffset));
+    if (layout.specularOffset >= 0) attribute(kSpecular, layout.specularType, uint32_t(layout.specularOffset));
     for (uint32_t set = 0; set < layout.texCoordCount; ++set)
-        floats(kTexCoord0 + set, layout.texCoordSizes[set], layout.texCoordOffsets[set]);
+        if (layout.texCoordSizes[set]) attribute(kTexCoord0 + set, layout.texCoordTypes[set], layout.texCoordOffsets[set]);
     if (layout.lastBetaIndices) {
-        // The last beta holds four byte-sized matrix indices, read as integers.
-        const uint32_t offset = layout.positionComponents * 4 + (layout.blendWeights - 1) * 4;
+        // Four byte-sized matrix indices, read as integers.
         glEnableVertexAttribArray(kBlendIndices);
         glVertexAttribIPointer(kBlendIndices, 4, GL_UNSIGNED_BYTE, GLsizei(stride),
-                               reinterpret_cast<const void*>(uintptr_t(base + offset)));
+                               reinterpret_cast<const void*>(uintptr_t(base + layout.blendIndicesOffset)));
     }
 }
 
@@ -475,7 +493,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, 
                                 uint32_t stride) {
     const uint32_t count = vertexCount(type, primitiveCount);
     if (!vertices || count == 0) return D3DERR_INVALIDCALL;
-    const FvfLayout layout = fvfLayout(state_.fvf);
+    const FvfLayout& layout = vertexLayout_;
     if (layout.positionComponents == 0 || stride < layout.stride) return D3DERR_INVALIDCALL;
 
     if (!prepareDraw()) return D3DERR_INVALIDCALL;
@@ -493,7 +511,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex,
     const uint32_t count = gfx::vertexCount(type, primitiveCount);
     if (!vertices || !indices || count == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
-    const FvfLayout layout = fvfLayout(state_.fvf);
+    const FvfLayout& layout = vertexLayout_;
     if (layout.positionComponents == 0 || stride < layout.stride) return D3DERR_INVALIDCALL;
     // The vertices the call names are all that is read; an index past them would read beyond the array.
     const uint64_t reach = uint64_t(minIndex) + vertexCount;
@@ -512,7 +530,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex,
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount) {
     const uint32_t count = vertexCount(type, primitiveCount);
-    const FvfLayout layout = fvfLayout(state_.fvf);
+    const FvfLayout& layout = vertexLayout_;
     if (!stream_ || count == 0 || layout.positionComponents == 0 || streamStride_ < layout.stride)
         return D3DERR_INVALIDCALL;
     if (uint64_t(streamOffset_) + (uint64_t(startVertex) + count) * streamStride_ > stream_->storage().size())
@@ -528,7 +546,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint3
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, uint32_t /*minIndex*/,
                                      uint32_t /*vertexCount*/, uint32_t startIndex, uint32_t primitiveCount) {
     const uint32_t count = vertexCount(type, primitiveCount);
-    const FvfLayout layout = fvfLayout(state_.fvf);
+    const FvfLayout& layout = vertexLayout_;
     if (!stream_ || !indices_ || count == 0 || layout.positionComponents == 0 || streamStride_ < layout.stride)
         return D3DERR_INVALIDCALL;
     if (uint64_t(startIndex) + count > indices_->indexCount()) return D3DERR_INVALIDCALL;

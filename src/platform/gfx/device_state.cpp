@@ -3,6 +3,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/texture.h"
 #include "platform/gfx/vertex_buffer.h"
+#include "platform/gfx/vertex_declaration.h"
 
 namespace gfx {
 
@@ -138,7 +139,34 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m
     return SetTransform(type, &product);
 }
 
+HRESULT Device::SetVertexDeclaration(VertexDeclaration* declaration) {
+    if (declaration == declaration_) return D3D_OK;
+    if (declaration) declaration->AddRef();
+    if (declaration_) declaration_->Release();
+    declaration_ = declaration;
+    if (declaration) {
+        state_.fvf = 0;
+        vertexLayout_ = declaration->layout();
+    } else {
+        vertexLayout_ = fvfLayout(state_.fvf);
+    }
+    ++vertexLayoutVersion_;
+    return D3D_OK;
+}
+
+HRESULT Device::GetVertexDeclaration(VertexDeclaration** declaration) {
+    if (!declaration) return D3DERR_INVALIDCALL;
+    *declaration = declaration_;
+    if (declaration_) declaration_->AddRef();
+    return D3D_OK;
+}
+
 HRESULT Device::SetFVF(DWORD fvf) {
+    if (fvf == state_.fvf && !declaration_) return D3D_OK;
+    if (declaration_) declaration_->Release();
+    declaration_ = nullptr;
+    vertexLayout_ = fvfLayout(fvf);
+    ++vertexLayoutVersion_;
     state_.fvf = fvf;
     return D3D_OK;
 }

@@ -17,11 +17,13 @@ size_t FfpKeyHash::operator()(const FfpKey& key) const {
 
 FvfLayout fvfLayout(DWORD fvf) {
     FvfLayout layout;
-    uint32_t offset = 0;
+    uint32_t betas = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
         case D3DFVF_XYZRHW:
         case D3DFVF_XYZW:
             layout.positionComponents = 4;
+            layout.positionType = 3;  // FLOAT4
+            layout.preTransformed = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
             break;
         case D3DFVF_XYZ:
             layout.positionComponents = 3;
@@ -32,14 +34,20 @@ FvfLayout fvfLayout(DWORD fvf) {
         case D3DFVF_XYZB4:
         case D3DFVF_XYZB5:
             layout.positionComponents = 3;
-            layout.blendWeights = ((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZB1) / 2 + 1;
+            betas = ((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZB1) / 2 + 1;
             if (fvf & D3DFVF_LASTBETA_UBYTE4) layout.lastBetaIndices = 1;
             if (fvf & D3DFVF_LASTBETA_D3DCOLOR) layout.lastBetaIndices = 2;
             break;
         default:
             layout.positionComponents = 0;
     }
-    offset += layout.positionComponents * 4 + layout.blendWeights * 4;
+    uint32_t offset = layout.positionComponents * 4;
+    // The betas follow the position: weights, the last one possibly holding the matrix indices.
+    layout.blendWeights = std::min<uint32_t>(betas - (layout.lastBetaIndices && betas ? 1 : 0), 4);
+    layout.blendWeightsOffset = offset;
+    if (layout.blendWeights) layout.blendWeightsType = uint8_t(layout.blendWeights - 1);  // FLOAT1..4
+    if (layout.lastBetaIndices && betas) layout.blendIndicesOffset = offset + (betas - 1) * 4;
+    offset += betas * 4;
     if (fvf & D3DFVF_NORMAL) {
         layout.normalOffset = int32_t(offset);
         offset += 12;
@@ -60,6 +68,7 @@ FvfLayout fvfLayout(DWORD fvf) {
     for (uint32_t set = 0; set < layout.texCoordCount; ++set) {
         static const uint32_t kSizes[4] = {2, 3, 4, 1};  // indexed by D3DFVF_TEXTUREFORMATn
         layout.texCoordSizes[set] = kSizes[(fvf >> (set * 2 + 16)) & 3];
+        layout.texCoordTypes[set] = uint8_t(layout.texCoordSizes[set] - 1);  // FLOAT1..4
         layout.texCoordOffsets[set] = offset;
         offset += layout.texCoordSizes[set] * 4;
     }
@@ -145,7 +154,7 @@ void fogKey(const DeviceState& state, FfpKey& key) {
 // carry them, less the last beta when it holds indices.
 void blendKey(const DeviceState& state, const FvfLayout& layout, FfpKey& key) {
     const DWORD blend = state.renderStates[D3DRS_VERTEXBLEND];
-    const uint32_t weightsInVertex = layout.blendWeights - (layout.lastBetaIndices ? 1 : 0);
+    const uint32_t weightsInVertex = layout.blendWeights;
     uint32_t weights = 0;
     if (blend >= D3DVBF_1WEIGHTS && blend <= D3DVBF_3WEIGHTS) weights = std::min<uint32_t>(blend, weightsInVertex);
     const bool indexed = state.renderStates[D3DRS_INDEXEDVERTEXBLENDENABLE] && layout.lastBetaIndices;
@@ -156,11 +165,9 @@ void blendKey(const DeviceState& state, const FvfLayout& layout, FfpKey& key) {
 
 }  // namespace
 
-FfpKey makeFfpKey(const DeviceState& state, DWORD fvf, uint32_t boundTextures) {
+FfpKey makeFfpKey(const DeviceState& state, const FvfLayout& layout, uint32_t boundTextures) {
     FfpKey key;
-    const FvfLayout layout = fvfLayout(fvf);
-    key.position = (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW ? PositionKind::PreTransformed
-                                                                 : PositionKind::Transformed;
+    key.position = layout.preTransformed ? PositionKind::PreTransformed : PositionKind::Transformed;
     key.blendWeights = uint8_t(layout.blendWeights);
     key.hasNormal = layout.normalOffset >= 0;
     key.hasDiffuse = layout.diffuseOffset >= 0;

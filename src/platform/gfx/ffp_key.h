@@ -78,21 +78,28 @@ struct FfpKeyHash {
     size_t operator()(const FfpKey& key) const;
 };
 
-// The key for drawing vertices of format `fvf` with the device's current state. `boundTextures` has a
-// bit set for each stage with a texture.
-FfpKey makeFfpKey(const DeviceState& state, DWORD fvf, uint32_t boundTextures);
+struct FvfLayout;
+// The key for drawing vertices of `layout` (an FVF's or a vertex declaration's) with the device's current
+// state. `boundTextures` has a bit set for each stage with a texture.
+FfpKey makeFfpKey(const DeviceState& state, const FvfLayout& layout, uint32_t boundTextures);
 
 // The byte layout of one vertex of an FVF format.
 struct FvfLayout {
     uint32_t stride = 0;
+    bool preTransformed = false;  // XYZRHW / POSITIONT: already in pixels
     uint32_t positionOffset = 0, positionComponents = 0;
     int32_t normalOffset = -1, pointSizeOffset = -1, diffuseOffset = -1, specularOffset = -1;
     uint32_t texCoordCount = 0;
     uint32_t texCoordOffsets[8] = {};
     uint32_t texCoordSizes[8] = {};
-    uint32_t blendWeights = 0;
-    // The last beta holds blend matrix indices (D3DFVF_LASTBETA_UBYTE4 / _D3DCOLOR): 1 / 2, else 0.
+    uint32_t blendWeights = 0;  // weights per vertex, without the indices
+    uint32_t blendWeightsOffset = 0;
+    // Where the blend matrix indices come from: 1 four bytes, 2 a D3DCOLOR (b, g, r, a), 0 none.
     uint32_t lastBetaIndices = 0;
+    uint32_t blendIndicesOffset = 0;
+    // The Direct3D declaration type (D3DDECLTYPE_*) of each part; FVF layouts hold floats and D3DCOLORs.
+    uint8_t positionType = 2, blendWeightsType = 0, normalType = 2, pointSizeType = 0, diffuseType = 4,
+            specularType = 4, texCoordTypes[8] = {};
 };
 FvfLayout fvfLayout(DWORD fvf);
 

@@ -168,7 +168,7 @@ void stageCoordinates(const FfpKey& key, uint32_t stage, std::string& s) {
             coords = "sphereMap()";
             break;
         default:
-            if (st.texCoordIndex < key.texCoordCount) {
+            if (st.texCoordIndex < key.texCoordCount && key.texCoordSizes[st.texCoordIndex]) {
                 static const char* kFill[] = {"", "vec4(a_texcoord%.x, 1.0, 0.0, 0.0)",
                                               "vec4(a_texcoord%.xy, 1.0, 0.0)", "vec4(a_texcoord%.xyz, 1.0)",
                                               "a_texcoord%"};
