@@ -105,9 +105,14 @@ void uploadFfpTransforms(const FfpProgram& p, const FfpKey& key, const DeviceSta
     const D3DMATRIX& projection = state.transforms[D3DTS_PROJECTION];
     const uint32_t count = key.indexedBlend ? kFfpPaletteSize : std::max<uint32_t>(1, key.blendMatrices);
     if (p.worldView >= 0) {
-        std::vector<D3DMATRIX> palette(count);
-        for (uint32_t i = 0; i < count; ++i) palette[i] = multiply(world(state, i), view);
-        glUniformMatrix4fv(p.worldView, GLsizei(count), GL_TRUE, &palette[0].m[0][0]);
+        if (count == 1) {
+            const D3DMATRIX worldView = multiply(world(state, 0), view);
+            glUniformMatrix4fv(p.worldView, 1, GL_TRUE, &worldView.m[0][0]);
+        } else {
+            std::vector<D3DMATRIX> palette(count);
+            for (uint32_t i = 0; i < count; ++i) palette[i] = multiply(world(state, i), view);
+            glUniformMatrix4fv(p.worldView, GLsizei(count), GL_TRUE, &palette[0].m[0][0]);
+        }
     }
     if (p.normalMatrix >= 0) {
         float normal[9];

@@ -172,5 +172,33 @@ TEST_F(Buffers, VertexBlendingWeighsTheWorldMatrices) {
     }
 }
 
+// Indexed blending: each vertex names its two matrices in the last beta, here world 3 and world 200 of
+// the palette; weight 1 picks the first.
+TEST_F(Buffers, IndexedVertexBlendingReadsMatrixIndicesFromTheVertex) {
+    struct BlendVertex {
+        float x, y, z, weight;
+        uint8_t indices[4];
+        D3DCOLOR color;
+    };
+    D3DMATRIX left = identityMatrix(), right = identityMatrix();
+    left._41 = -0.5f;
+    right._41 = 0.5f;
+    device->SetTransform(D3DTS_WORLDMATRIX(3), &left);
+    device->SetTransform(D3DTS_WORLDMATRIX(200), &right);
+    device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_1WEIGHTS);
+    device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, 1);
+    device->SetFVF(D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_DIFFUSE);
+    for (const float weight : {1.0f, 0.0f}) {
+        const BlendVertex quad[4] = {{-0.1f, 0.1f, 0.5f, weight, {3, 200, 0, 0}, kRed},
+                                     {0.1f, 0.1f, 0.5f, weight, {3, 200, 0, 0}, kRed},
+                                     {-0.1f, -0.1f, 0.5f, weight, {3, 200, 0, 0}, kRed},
+                                     {0.1f, -0.1f, 0.5f, weight, {3, 200, 0, 0}, kRed}};
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(BlendVertex)), D3D_OK)
+            << device->lastDrawError();
+        EXPECT_EQ(at(pixels(), weight == 1.0f ? 16 : 48, 24), kRed) << "weight " << weight;
+    }
+}
+
 }  // namespace
 }  // namespace gfx::testing
