@@ -173,5 +173,36 @@ TEST_F(Raster, DepthBiasPullsCoplanarGeometryForward) {
     EXPECT_EQ(centre(), 0xff00ff00u) << "a negative bias moves it in front";
 }
 
+// The stencil buffer written where one quad lands limits a later full-screen quad to that area.
+TEST_F(Raster, StencilTestKeepsDrawingInsideTheMarkedArea) {
+    device->Release();
+    device = nullptr;
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = kWidth;
+    params.BackBufferHeight = kHeight;
+    params.BackBufferFormat = D3DFMT_A8R8G8B8;
+    params.EnableAutoDepthStencil = 1;
+    params.AutoDepthStencilFormat = D3DFMT_D24S8;
+    ASSERT_EQ(createDevice(*context_, params, &device), D3D_OK);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->SetRenderState(D3DRS_STENCILENABLE, 1);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    device->SetRenderState(D3DRS_STENCILREF, 1);
+    drawQuad(0, 0, 16, 16, 0xffff0000u);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    drawQuad(0, 0, float(kWidth), float(kHeight), 0xff00ff00u);
+    const auto image = pixels();
+    EXPECT_EQ(at(image, 8, 8), 0xff00ff00u) << "inside the marked area";
+    EXPECT_EQ(at(image, 40, 30), 0u) << "outside it";
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_NOTEQUAL);
+    drawQuad(0, 0, float(kWidth), float(kHeight), 0xff0000ffu);
+    EXPECT_EQ(at(pixels(), 40, 30), 0xff0000ffu);
+    EXPECT_EQ(at(pixels(), 8, 8), 0xff00ff00u);
+}
+
 }  // namespace
 }  // namespace gfx::testing
