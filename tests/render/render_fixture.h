@@ -71,9 +71,12 @@ protected:
 
     // Runs `body` as a render function of a fresh scriplet; returns what it recorded.
     std::string run(const std::string& body) {
-        const std::string module = "r" + std::to_string(count_++);
-        std::string error;
-        EXPECT_TRUE(host->compile(module, "void render(float t) {\n" + body + "\n}\n", error)) << error;
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + string concatenation here.
+        std::string module = "r", source = "void render(float t) {\n", error;
+        module += std::to_string(count_++);
+        source += body;
+        source += "\n}\n";
+        EXPECT_TRUE(host->compile(module, source, error)) << error;
         test::callLog().clear();
         host->callEntry(module, EntryKind::Render);
         return test::callLog();

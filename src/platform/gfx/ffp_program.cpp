@@ -247,7 +247,6 @@ FfpProgram* FfpProgramCache::get(const FfpKey& key, GlCache& cache, std::string&
 
     auto entry = std::make_unique<FfpProgram>();
     entry->program = program;
-    entry->worldViewProj = glGetUniformLocation(program, "u_worldViewProj");
     entry->viewport = glGetUniformLocation(program, "u_viewport");
     entry->textureFactor = glGetUniformLocation(program, "u_textureFactor");
     entry->alphaRef = glGetUniformLocation(program, "u_alphaRef");

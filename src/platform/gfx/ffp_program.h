@@ -18,7 +18,7 @@ struct FfpProgram {
     GLuint program = 0;
     FfpKey key;
     // Uniform locations (-1 when the program does not use the uniform).
-    GLint worldViewProj = -1, viewport = -1, textureFactor = -1, alphaRef = -1;
+    GLint viewport = -1, textureFactor = -1, alphaRef = -1;
     GLint stageConstants = -1, bumpEnv = -1, bumpLuminance = -1;
     GLint worldView = -1, normalMatrix = -1, projection = -1, textureMatrices = -1, clipPlanes = -1;
     GLint materialDiffuse = -1, materialAmbient = -1, materialSpecular = -1, materialEmissive = -1;
