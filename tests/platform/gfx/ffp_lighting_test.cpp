@@ -145,6 +145,13 @@ TEST_F(Lighting, SpecularHighlightOnlyWhenEnabled) {
     expectRgb(litCentre(light), 0.25f, 0.25f, 0.25f, "specular off");
     device->SetRenderState(D3DRS_SPECULARENABLE, 1);
     expectRgb(litCentre(light), 0.25f + 0.5f, 0.25f + 0.25f, 0.25f, "specular on");
+    // A local viewer sees each corner (±1, ±1, 0.5) from the origin: H = norm(L + norm(-corner)).
+    device->SetRenderState(D3DRS_LOCALVIEWER, 1);
+    const float toViewer[3] = {-1 / 1.5f, -1 / 1.5f, -0.5f / 1.5f};
+    const float h[3] = {toViewer[0], toViewer[1], toViewer[2] - 1};  // L = (0, 0, -1)
+    const float NdotH = -h[2] / std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+    const float highlight = std::pow(NdotH, 4.0f);
+    expectRgb(litCentre(light), 0.25f + 0.5f * highlight, 0.25f + 0.25f * highlight, 0.25f, "local viewer");
 }
 
 TEST_F(Lighting, UnlitVerticesKeepTheirColour) {
