@@ -167,7 +167,7 @@ std::string fragmentSource(const FfpKey& key) {
     if (key.specularAdd) s += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
     if (key.fogKind) {
         if (key.fogKind == kFogTable) {
-            // Per pixel from the camera-space depth (Direct3D's w-based fog under a perspective projection).
+            // Per pixel from the depth the vertex program chose (camera-space w or device z).
             s += "    float d = v_fog, f;\n";
             if (key.fogMode == D3DFOG_LINEAR)
                 s += "    f = (u_fog.y - d) / (u_fog.y - u_fog.x);\n";

@@ -246,7 +246,9 @@ std::string generateFfpVertexSource(const FfpKey& key) {
         s += "    vec4 clip = eyePos * u_projection;\n";
         s += "    gl_Position = vec4(clip.x + clip.w / u_viewport.z, -clip.y + clip.w / u_viewport.w,\n";
         s += "                       clip.z * 2.0 - clip.w, clip.w);\n";
-        s += "    float eyeDepth = eyePos.z;\n";
+        // Table fog reads Direct3D's w (the camera-space depth) under a perspective projection (_34 set)
+        // and the device depth z otherwise.
+        s += "    float eyeDepth = u_projection[3][2] != 0.0 ? eyePos.z : clip.z / clip.w;\n";
     }
     if (key.lighting) {
         lightVertex(key, s);

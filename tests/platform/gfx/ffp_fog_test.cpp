@@ -59,6 +59,18 @@ TEST_F(Fog, VertexFogIsComputedAtTheVerticesAndRangeFogUsesTheirDistance) {
     expectFog(foggedCentre(5.0f), fogFactor(D3DFOG_LINEAR, std::sqrt(75.0f)), "range fog");
 }
 
+TEST_F(Fog, TableFogUnderAnOrthographicProjectionUsesTheDeviceDepth) {
+    D3DMATRIX projection = identityMatrix();
+    projection._33 = 0.5f;  // device z = camera z / 2; no w from the projection
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    device->SetRenderState(D3DRS_FOGSTART, std::bit_cast<DWORD>(0.0f));
+    device->SetRenderState(D3DRS_FOGEND, std::bit_cast<DWORD>(1.0f));
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    drawLitQuad(1.0f, 0.5f);
+    expectFog(centre(), 1.0f - 0.25f, "device depth 0.25");
+}
+
 TEST_F(Fog, NoFogWhenDisabled) {
     device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
     device->SetRenderState(D3DRS_FOGENABLE, 0);
