@@ -70,10 +70,23 @@ ScriptModule* moduleOf(ScriptHost* host, const Scene& scene) {
 // Entry points a scriplet lacks are skipped here rather than looked up by name in the host: a demo of
 // many scenes calls several absent ones per scene and frame. Their extern values still reach the script
 // before the next function that does run.
-void call(ScriptHost* host, const Scene& scene, EntryKind kind) {
+bool hasEntry(ScriptHost* host, const Scene& scene, EntryKind kind) {
     ScriptModule* module = moduleOf(host, scene);
-    if (!module || !module->entryPoints[size_t(kind)]) return;
+    return module && module->entryPoints[size_t(kind)];
+}
+
+void call(ScriptHost* host, const Scene& scene, EntryKind kind) {
+    if (hasEntry(host, scene, kind)) host->callEntry(scene.name, kind);
+}
+
+// An entry point with the render state saved before and restored after. Saving, restoring and setting
+// the scene's values around a function the scriplet lacks would change nothing, so that is skipped.
+void callSaved(ScriptHost* host, const Scene& scene, EntryKind kind, float t) {
+    if (!hasEntry(host, scene, kind)) return;
+    setCurrentScene(scene, t);
+    saveState();
     host->callEntry(scene.name, kind);
+    restoreState();
 }
 
 // The externs a transform is made of, as offsets into TransformValues (x, y, z of one vector3 each).
@@ -249,20 +262,17 @@ void Demo::renderFrame() {
             if (scene.isPlaceholder) continue;
             applyTagOverride(scene);
             if (!scene.isScriptScene()) continue;
-            setCurrentScene(scene, t);
             if (!scene.initDone) {
-                saveState();
-                call(host, scene, EntryKind::Init);
-                restoreState();
+                callSaved(host, scene, EntryKind::Init, t);
                 scene.initDone = true;
             }
             if (!scene.activeAt(t)) continue;
             if (!scene.begun) {
-                saveState();
-                call(host, scene, EntryKind::Begin);
-                restoreState();
+                callSaved(host, scene, EntryKind::Begin, t);
                 scene.begun = true;
             }
+            if (!hasEntry(host, scene, EntryKind::PreRender)) continue;
+            setCurrentScene(scene, t);
             saveState();
             applySceneTransform(scene);
             call(host, scene, EntryKind::PreRender);
@@ -307,16 +317,9 @@ void Demo::renderFrame() {
     for (Layer& layer : layers) {
         for (Scene& scene : layer) {
             if (!scene.isScriptScene()) continue;
-            setCurrentScene(scene, t);
-            if (scene.activeAt(t)) {
-                saveState();
-                call(host, scene, EntryKind::PostRender);
-                restoreState();
-            }
+            if (scene.activeAt(t)) callSaved(host, scene, EntryKind::PostRender, t);
             if (t > scene.end && scene.end != -1 && scene.begun) {
-                saveState();
-                call(host, scene, EntryKind::End);
-                restoreState();
+                callSaved(host, scene, EntryKind::End, t);
                 scene.begun = false;
             }
         }
