@@ -94,8 +94,10 @@ bool readPath(std::istream& in, CameraPath& path) {
         in.setstate(std::ios::failbit);
         return false;
     }
-    path.keys.assign(size_t(count), PathKey{});
-    for (PathKey& key : path.keys) {
+    // Keys are added as they are read: a damaged count must not reserve memory the text cannot fill.
+    path.keys.clear();
+    for (int i = 0; i < count; ++i) {
+        PathKey& key = path.keys.emplace_back();
         in >> key.interpolation >> key.time >> key.tension;
         readVector(in, key.position);
         readVector(in, key.target);
