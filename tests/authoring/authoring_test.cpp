@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "../data/test_files.h"
+#include "package_writer.h"
 
 namespace {
 
@@ -78,6 +80,34 @@ TEST_F(Check, EveryProblemIsListed) {
 TEST(Showcase, TheBundledDemoIsClean) {
     const Result r = demoplayer("--check " + std::string(DP_SOURCE_DIR) + "/examples/showcase/main.demo");
     EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST_F(Check, PackagesAreCheckedLikeLooseFiles) {
+    auto pack = [&](const std::string& name, const std::string& description) {
+        std::vector<demopack::PackedFile> files;
+        auto add = [&](const std::string& entry, const std::string& text) {
+            files.push_back({entry, std::vector<char>(text.begin(), text.end())});
+        };
+        add("main.demo", description);
+        add("scenes\\good.as", test::readFile(dir / "good.as"));
+        add("scenes\\bad.as", test::readFile(dir / "bad.as"));
+        std::string error;
+        demopack::PackOptions options;
+        options.lzma = true;
+        EXPECT_TRUE(demopack::writePackage((dir / name).string(), files, options, error)) << error;
+    };
+    pack("clean.dat", description(scene("a scenes\\good.as 0 10 0 0 0")));
+    Result r = check("clean.dat");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("0 problems, 1 scene, 1 scriplet compiled"), std::string::npos) << r.output;
+
+    pack("broken.dat", description(scene("a scenes\\bad.as 0 10 0 0 0") + scene("b scenes\\gone.as 0 10 0 0 0")) +
+                           "trailing words after the lights are ignored\n");
+    r = check("broken.dat");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("scene a (scenes\\bad.as):"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("scene b: scriplet scenes\\gone.as not found"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("2 problems"), std::string::npos) << r.output;
 }
 
 TEST_F(Check, PackagesAreCheckedThroughTheirStore) {
