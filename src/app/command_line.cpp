@@ -39,8 +39,8 @@ bool parseMode(const std::string& text, std::string& error) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& optionTable() {
-    static const std::vector<OptionSpec> table = {
+const std::vector<OptionRow>& optionTable() {
+    static const std::vector<OptionRow> table = {
         {"--mode", {"WxH"}, "screen mode, one of the setup list (default 1024x768)",
          [](Options& o, const auto& v, std::string& e) {
              o.mode = v[0];
@@ -111,9 +111,9 @@ const std::vector<OptionSpec>& optionTable() {
 
 namespace {
 
-const OptionSpec* findOption(const std::string& name) {
-    for (const OptionSpec& spec : optionTable())
-        if (name == spec.name) return &spec;
+const OptionRow* findOption(const std::string& name) {
+    for (const OptionRow& option : optionTable())
+        if (name == option.name) return &option;
     return nullptr;
 }
 
@@ -157,24 +157,24 @@ bool parseCommandLine(const std::vector<std::string>& args, Options& options, st
             name = arg.substr(0, equals);
             values.push_back(arg.substr(equals + 1));
         }
-        const OptionSpec* spec = findOption(name);
-        if (!spec) {
+        const OptionRow* option = findOption(name);
+        if (!option) {
             error = "unknown option " + name + " (see --help)";
             return false;
         }
-        while (values.size() < spec->arguments.size()) {
+        while (values.size() < option->arguments.size()) {
             if (++i >= args.size()) {
-                error = name + " needs " + std::to_string(spec->arguments.size()) + " argument" +
-                        (spec->arguments.size() > 1 ? "s" : "");
+                error = name + " needs " + std::to_string(option->arguments.size()) + " argument" +
+                        (option->arguments.size() > 1 ? "s" : "");
                 return false;
             }
             values.push_back(args[i]);
         }
-        if (values.size() > spec->arguments.size()) {
+        if (values.size() > option->arguments.size()) {
             error = name + " takes no value";
             return false;
         }
-        if (!spec->apply(options, values, error)) return false;
+        if (!option->apply(options, values, error)) return false;
     }
     return checkCombination(options, error);
 }
@@ -184,12 +184,12 @@ std::string usageText() {
         "usage: demoplayer [PACKAGE.dat | DESCRIPTION] [options]\n"
         "Plays a demo: a packed PACKAGE.dat (default demo.dat), or a loose description such as\n"
         "path/to/main.demo whose folder holds the demo's files.\n\noptions:\n";
-    for (const OptionSpec& spec : optionTable()) {
-        std::string left = std::string("  ") + spec.name;
-        for (const char* argument : spec.arguments) left += std::string(" ") + argument;
+    for (const OptionRow& option : optionTable()) {
+        std::string left = std::string("  ") + option.name;
+        for (const char* argument : option.arguments) left += std::string(" ") + argument;
         if (left.size() < 24) left.resize(24, ' ');
         else left += "  ";
-        text += left + spec.help + "\n";
+        text += left + option.help + "\n";
     }
     return text;
 }

@@ -36,7 +36,7 @@ struct Options {
     bool offline() const { return !renderOut.empty() || !screenshotOut.empty(); }
 };
 
-struct OptionSpec {
+struct OptionRow {
     const char* name;  // "--mode"
     std::vector<const char*> arguments;  // argument names shown by --help; empty for a switch
     const char* help;
@@ -44,7 +44,7 @@ struct OptionSpec {
     std::function<bool(Options&, const std::vector<std::string>& values, std::string& error)> apply;
 };
 
-const std::vector<OptionSpec>& optionTable();
+const std::vector<OptionRow>& optionTable();
 
 // Parses `args` (without the program name). False with one line in `error` for a bad command line.
 bool parseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error);

@@ -368,10 +368,10 @@ std::string formatScriptText(const std::string& format, const int* ints, int int
             break;
         }
         const char kind = format[end];
-        std::string spec = format.substr(i, end - i + 1);
+        std::string conversion = format.substr(i, end - i + 1);
         // Length modifiers are dropped: the argument's own type decides.
         std::string clean;
-        for (char c : spec)
+        for (char c : conversion)
             if (!std::strchr("lhLqjzt", c)) clean += c;
         char buffer[512];
         if (kind == '%') {
@@ -383,7 +383,7 @@ std::string formatScriptText(const std::string& format, const int* ints, int int
             std::snprintf(buffer, sizeof buffer, clean.c_str(), floats[nextFloat++]);
             out += buffer;
         } else {
-            out += spec;  // no argument of that kind: print the conversion as written
+            out += conversion;  // no argument of that kind: print the conversion as written
         }
         i = end;
     }

@@ -65,7 +65,7 @@ TEST(CommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
 
 TEST(CommandLine, HelpListsEveryOptionOfTheTable) {
     const std::string help = usageText();
-    for (const OptionSpec& spec : optionTable()) EXPECT_NE(help.find(spec.name), std::string::npos) << spec.name;
+    for (const OptionRow& option : optionTable()) EXPECT_NE(help.find(option.name), std::string::npos) << option.name;
 }
 
 }  // namespace
