@@ -12,6 +12,7 @@
 #include "app/engine.h"
 #include "app/frame_loop.h"
 #include "app/playback.h"
+#include "common/bare_framebuffer.h"
 #include "common/ratio_reporter.h"
 #include "platform/gfx/device.h"
 #include "platform/os/gl_context.h"
@@ -61,17 +62,7 @@ BENCHMARK(BM_EmptyFrameLoop)->Unit(benchmark::kMicrosecond);
 
 void BM_BareClearSwap(benchmark::State& state) {
     if (!context()) return state.SkipWithError("no headless OpenGL context");
-    GLuint framebuffer = 0, renderbuffers[2] = {};
-    glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(2, renderbuffers);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
-    glViewport(0, 0, kWidth, kHeight);
+    const bench::BareFramebuffer target(kWidth, kHeight, GL_DEPTH_COMPONENT16, GL_DEPTH_ATTACHMENT);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 0);
@@ -83,8 +74,6 @@ void BM_BareClearSwap(benchmark::State& state) {
     glFinish();
     state.SetItemsProcessed(state.iterations());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteRenderbuffers(2, renderbuffers);
 }
 BENCHMARK(BM_BareClearSwap)->Unit(benchmark::kMicrosecond);
 

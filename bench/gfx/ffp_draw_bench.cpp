@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bare_framebuffer.h"
 #include "common/ratio_reporter.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/texture.h"
@@ -104,17 +105,8 @@ GLuint compile(GLenum type, const char* source) {
 
 void BM_BareOpenGLFrame(benchmark::State& state) {
     if (!context()) return state.SkipWithError("no headless OpenGL context");
-    GLuint framebuffer = 0, renderbuffers[2] = {}, texture = 0, buffer = 0, vao = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(2, renderbuffers);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSize, kSize);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSize, kSize);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffers[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffers[1]);
-    glViewport(0, 0, kSize, kSize);
+    GLuint texture = 0, buffer = 0, vao = 0;
+    const bench::BareFramebuffer target(kSize, kSize, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
@@ -179,8 +171,6 @@ void BM_BareOpenGLFrame(benchmark::State& state) {
     glDeleteBuffers(1, &buffer);
     glDeleteVertexArrays(1, &vao);
     glDeleteTextures(1, &texture);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteRenderbuffers(2, renderbuffers);
 }
 BENCHMARK(BM_BareOpenGLFrame)->Unit(benchmark::kMillisecond);
 
