@@ -185,14 +185,10 @@ void Demo::startScenes() {
             if (scene.isCameraPath || scene.isCurve || scene.isPath || scene.isPlaceholder || scene.isPassive ||
                 !scene.compiled)
                 continue;
-            setCurrentScene(scene, 0);
-            currentScene().time = 0;
             if (showLoadingProgress && denominator > 0) showLoadingProgress(float(handled) / float(denominator));
             ++handled;
             if (!scene.initDone) {
-                saveState();
-                call(host, scene, EntryKind::Init);
-                restoreState();
+                callSaved(host, scene, EntryKind::Init, 0);
                 scene.initDone = true;
             }
         }
