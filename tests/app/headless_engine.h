@@ -19,7 +19,8 @@ class HeadlessEngine : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        context_ = os::createHeadlessContext(error).release();
+        // One context for the whole test program: every suite that derives from this fixture shares it.
+        if (!context_) context_ = os::createHeadlessContext(error).release();
         ASSERT_NE(context_, nullptr) << error;
     }
 

@@ -34,7 +34,8 @@ class RenderApiTest : public test::DemoFixture {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        context_ = os::createHeadlessContext(error).release();
+        // One context for the whole test program: every suite that derives from this fixture shares it.
+        if (!context_) context_ = os::createHeadlessContext(error).release();
         ASSERT_NE(context_, nullptr) << error;
         installScriptApi();
         script::installRegistration("render state, camera, lights and materials", registerWithProbe);
