@@ -46,7 +46,8 @@ function(dp_add_test name)
 endfunction()
 
 # dp_add_fuzzer(NAME SOURCES... DEPS ... CORPUS dir [SECONDS n])
-# Built only in the clang fuzz build; ctest runs it for a bounded time over its seed corpus.
+# Built only in the clang fuzz build; ctest runs it for a bounded time over its seed corpus, with a fixed
+# random seed so a suite run explores the same way each time (fuzz longer by hand for new paths).
 function(dp_add_fuzzer name)
   cmake_parse_arguments(ARG "" "CORPUS;SECONDS" "SOURCES;DEPS" ${ARGN})
   if(NOT DP_FUZZ)
@@ -62,7 +63,7 @@ function(dp_add_fuzzer name)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   add_test(NAME fuzz.${name}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-      sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix='${work}/' '${work}' '${ARG_CORPUS}'")
+      sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -seed=1 -max_total_time=${ARG_SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix='${work}/' '${work}' '${ARG_CORPUS}'")
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
 
