@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/engine.h"
 #include "app/frame_loop.h"
-#include "app/playback.h"
+#include "app/played_demo.h"
 #include "common/bare_framebuffer.h"
 #include "common/ratio_reporter.h"
+#include "engine/engine.h"
 #include "platform/gfx/device.h"
 #include "platform/os/gl_context.h"
 
@@ -31,14 +31,18 @@ os::GlContext* context() {
     return shared.get();
 }
 
-class NothingToPlay : public Playback {
+// A demo with nothing on its timeline: each frame is the timeline's scene with its clear and nothing else.
+class NothingToPlay : public app::PlayedDemo {
 public:
     bool loadDescription(const std::string&) override { return true; }
     void prepare() override {}
     void setTime(float) override {}
-    void repositionMusic(float) override {}
-    void seekMusic(float) override {}
-    void renderFrame() override {}
+    void positionMusic(float) override {}
+    void renderFrame() override {
+        engine.device->BeginScene();
+        engine.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000040u, 1.0f, 0);
+        engine.device->EndScene();
+    }
 };
 
 void BM_EmptyFrameLoop(benchmark::State& state) {
@@ -49,10 +53,11 @@ void BM_EmptyFrameLoop(benchmark::State& state) {
     params.BackBufferFormat = D3DFMT_A8R8G8B8;
     params.EnableAutoDepthStencil = 1;
     params.AutoDepthStencilFormat = D3DFMT_D16;
-    if (FAILED(gfx::createDevice(*context(), params, &engine.device))) return state.SkipWithError("no device");
+    if (FAILED(gfx::createDevice(*context(), params, &engine.device)))
+        return state.SkipWithError("no device");
     NothingToPlay playback;
-    FrameLoopState loop;
-    if (state.KeepRunning()) runFrameLoop(playback, loop, [&](int&) { return state.KeepRunning(); });
+    app::FrameLoopState loop;
+    if (state.KeepRunning()) app::runFrameLoop(playback, loop, [&](int&) { return state.KeepRunning(); });
     glFinish();
     state.SetItemsProcessed(state.iterations());
     engine.device->Release();

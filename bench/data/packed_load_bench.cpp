@@ -21,8 +21,9 @@ constexpr size_t kEntryBytes = size_t(1) << 20;
 
 // Text-like content: words from a small vocabulary, so LZMA and gzip see realistic redundancy.
 std::vector<char> makeContent(std::mt19937& random, size_t size) {
-    static const char* words[] = {"vertex", "matrix", "scene", "render", "float", "texture", "0.125", "light",
-                                  "camera", "{", "}", ";", "\n", "void", "mesh", "effect", "12", "-3.5"};
+    static const char* words[] = {"vertex", "matrix", "scene",  "render", "float", "texture",
+                                  "0.125",  "light",  "camera", "{",      "}",     ";",
+                                  "\n",     "void",   "mesh",   "effect", "12",    "-3.5"};
     std::vector<char> out;
     out.reserve(size);
     while (out.size() < size) {
@@ -95,10 +96,10 @@ const Fixture& fixture() {
 void StoreLoad(benchmark::State& state) {
     const Fixture& f = fixture();
     for (auto _ : state) {
-        ZorDatabasePackedFile store;
+        data::ZorDatabasePackedFile store;
         store.open(f.path);
-        ZorDataHandler_Raw raw;
-        ZorSmartPointerTyped<char> bytes;
+        data::ZorDataHandler_Raw raw;
+        data::ZorSmartPointerTyped<char> bytes;
         std::string error;
         if (!store.loadResource("data\\entry0.bin", raw, bytes, 0, error) || !store.problems().empty())
             state.SkipWithError("package did not load");

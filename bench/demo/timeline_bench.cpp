@@ -5,11 +5,11 @@
 #include <fstream>
 #include <memory>
 
-#include "app/engine.h"
 #include "common/ratio_reporter.h"
 #include "data/database_filesystem.h"
 #include "demo/demo.h"
 #include "demo/utility_library.h"
+#include "engine/engine.h"
 #include "script/script_host.h"
 
 namespace {
@@ -18,8 +18,8 @@ constexpr int kScenes = 200;
 
 struct Fixture {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "dp-bench-timeline";
-    ZorDatabaseFilesystem store;
-    std::unique_ptr<ScriptHost> host;
+    data::ZorDatabaseFilesystem store;
+    std::unique_ptr<script::ScriptHost> host;
     std::unique_ptr<demo::Demo> demo;
 
     Fixture() {
@@ -28,12 +28,13 @@ struct Fixture {
         std::ofstream("empty.as") << "void render(float t) {}\n";
         std::ofstream description("main.demo");
         description << "5\n{LAYER\n";
-        for (int i = 0; i < kScenes; ++i) description << "{SCENE\ns" << i << " empty.as 0 1000 0 0 0\n}SCENE\n";
+        for (int i = 0; i < kScenes; ++i)
+            description << "{SCENE\ns" << i << " empty.as 0 1000 0 0 0\n}SCENE\n";
         description << "}LAYER\n{TIMETAGS\n}TIMETAGS\n\n{LIGHTS\n}LIGHTS\n";
         description.close();
         demo::installScriptApi();
         engine.database = &store;
-        host = std::make_unique<ScriptHost>();
+        host = std::make_unique<script::ScriptHost>();
         demo = std::make_unique<demo::Demo>(host.get());
         if (!demo->load("main.demo")) std::abort();
         demo->startScenes();
@@ -58,7 +59,7 @@ void BareRenderCalls(benchmark::State& state) {
     std::vector<std::string> names;
     for (int i = 0; i < kScenes; ++i) names.push_back("s" + std::to_string(i));
     for (auto _ : state)
-        for (const std::string& name : names) f.host->callEntry(name, EntryKind::Render);
+        for (const std::string& name : names) f.host->callEntry(name, script::EntryKind::Render);
     state.SetItemsProcessed(state.iterations() * kScenes);
 }
 

@@ -50,7 +50,7 @@ std::string typicalScriplet() {
 
 void BM_PrepareScene(benchmark::State& state) {
     const std::string source = typicalScriplet();
-    ScriptHost host;
+    script::ScriptHost host;
     int n = 0;
     for (auto _ : state) {
         std::string error;
@@ -76,29 +76,29 @@ BENCHMARK(BM_RegisterApiOnly)->Unit(benchmark::kMillisecond);
 const char* kEmptyRender = "void render(float t) {}\n";
 
 void BM_CallEntryEmptyRender(benchmark::State& state) {
-    ScriptHost host;
+    script::ScriptHost host;
     std::string error;
     host.compile("s", kEmptyRender, error);
     host.time = 1.0f;
-    for (auto _ : state) host.callEntry("s", EntryKind::Render);
+    for (auto _ : state) host.callEntry("s", script::EntryKind::Render);
 }
 BENCHMARK(BM_CallEntryEmptyRender);
 
 void BM_CallEntryEmptyRenderNoWatchdog(benchmark::State& state) {
-    ScriptHost host;
+    script::ScriptHost host;
     host.scriptTimeoutSeconds = 0;
     std::string error;
     host.compile("s", kEmptyRender, error);
-    for (auto _ : state) host.callEntry("s", EntryKind::Render);
+    for (auto _ : state) host.callEntry("s", script::EntryKind::Render);
 }
 BENCHMARK(BM_CallEntryEmptyRenderNoWatchdog);
 
 void BM_BareExecuteEmptyRender(benchmark::State& state) {
-    ScriptHost host;
+    script::ScriptHost host;
     std::string error;
     host.compile("s", kEmptyRender, error);
-    ScriptModule* m = host.findModule("s");
-    asIScriptFunction* render = m->entryPoints[int(EntryKind::Render)];
+    script::ScriptModule* m = host.findModule("s");
+    asIScriptFunction* render = m->entryPoints[int(script::EntryKind::Render)];
     // A context of its own: the host's carries the watchdog's line callback, the bare call must not.
     asIScriptContext* context = m->engine->CreateContext();
     for (auto _ : state) {

@@ -8,14 +8,14 @@
 #include <map>
 #include <string>
 
-#include "app/engine.h"
 #include "data/database.h"
 #include "demo/demo.h"
+#include "engine/engine.h"
 
 namespace {
 
 // A data store over files held in memory.
-class MemoryStore : public ZorDatabase {
+class MemoryStore : public data::ZorDatabase {
 public:
     std::map<std::string, std::string> files;
 
@@ -27,8 +27,8 @@ public:
     std::string cacheKey(const std::string& name) const override { return name; }
 
 protected:
-    bool readBytes(const std::string& name, const std::string& key, std::unique_ptr<char[]>&, const char*& bytes,
-                   int32_t& size, std::string& error) override {
+    bool readBytes(const std::string& name, const std::string& key, std::unique_ptr<char[]>&,
+                   const char*& bytes, int32_t& size, std::string& error) override {
         auto it = files.find(name);
         if (it == files.end() || it->second.empty()) {
             error += key;

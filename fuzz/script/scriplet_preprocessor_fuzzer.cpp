@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) __builtin_trap();  // a refusal always says why
         return 0;
     }
-    for (const ExternVariable& v : out.externs) {
+    for (const script::ExternVariable& v : out.externs) {
         if (v.type == "enum" && v.enumItems.count(v.value) == 0) __builtin_trap();
     }
     auto rows = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };

@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
 #include "app/player.h"
 #include "app/script_apis.h"
 #include "data/database_filesystem.h"
 #include "data/database_packed_file.h"
 #include "demo/demo.h"
+#include "demo/demo_state.h"
 #include "demo/utility_library.h"
+#include "engine/engine.h"
 #include "script/script_host.h"
+
+namespace app {
 
 namespace {
 
@@ -37,8 +40,8 @@ std::string indented(const std::string& text) {
 
 int runCheck(const std::string& target) {
     std::vector<Problem> problems;
-    ZorDatabaseFilesystem files;
-    ZorDatabasePackedFile packed;
+    data::ZorDatabaseFilesystem files;
+    data::ZorDatabasePackedFile packed;
     std::string description = "main.demo";
     const bool packedChosen = target.empty() || target.find(".dat") != std::string::npos;
     const std::string demoName = target.empty() ? "demo.dat" : target;
@@ -60,16 +63,17 @@ int runCheck(const std::string& target) {
     }
 
     installScriptApis();
-    ScriptHost host;
+    script::ScriptHost host;
     demo::Demo demo(&host);
-    demo::setScriptDemo(&demo);
+    demo::demoState.scriptDemo = &demo;
     int compiled = 0;
     demo.onLoadMessage = [&](const std::string& file, const std::string& message) {
         problems.push_back({file, message.substr(0, message.find_last_not_of('\n') + 1)});
     };
     demo.explainSilentFailures = true;
     demo.onCompileError = [&](const std::string& scene, const std::string& file, const std::string& error) {
-        problems.push_back({"scene " + scene + (file.empty() ? "" : " (" + file + ")"), "\n" + indented(error)});
+        problems.push_back(
+            {"scene " + scene + (file.empty() ? "" : " (" + file + ")"), "\n" + indented(error)});
     };
     demo.onMissingScriplet = [&](const std::string& scene, const std::string& file) {
         problems.push_back({"scene " + scene, "scriplet " + file + " not found"});
@@ -86,9 +90,12 @@ int runCheck(const std::string& target) {
         }
     }
     for (const Problem& p : problems) std::printf("%s: %s\n", p.where.c_str(), p.what.c_str());
-    std::printf("check: %s: %zu problem%s, %d scene%s, %d scriplet%s compiled\n", demoName.c_str(), problems.size(),
-                problems.size() == 1 ? "" : "s", scenes, scenes == 1 ? "" : "s", compiled, compiled == 1 ? "" : "s");
-    demo::setScriptDemo(nullptr);
+    std::printf("check: %s: %zu problem%s, %d scene%s, %d scriplet%s compiled\n", demoName.c_str(),
+                problems.size(), problems.size() == 1 ? "" : "s", scenes, scenes == 1 ? "" : "s", compiled,
+                compiled == 1 ? "" : "s");
+    demo::demoState.scriptDemo = nullptr;
     engine.database = nullptr;
     return problems.empty() ? 0 : 1;
 }
+
+}  // namespace app

@@ -4,5 +4,9 @@
 
 #include <string>
 
+namespace app {
+
 // Returns the process exit code: 0 when the demo is clean, 1 otherwise.
 int runCheck(const std::string& target);
+
+}  // namespace app

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace app {
+
 namespace {
 
 bool parseNumber(const std::string& text, const char* option, double& out, std::string& error) {
@@ -41,32 +43,48 @@ bool parseMode(const std::string& text, std::string& error) {
 
 const std::vector<OptionRow>& optionTable() {
     static const std::vector<OptionRow> table = {
-        {"--mode", {"WxH"}, "screen mode, one of the setup list (default 1024x768)",
+        {"--mode",
+         {"WxH"},
+         "screen mode, one of the setup list (default 1024x768)",
          [](Options& o, const auto& v, std::string& e) {
              o.mode = v[0];
              o.modeGiven = true;
              return parseMode(v[0], e);
          }},
-        {"--windowed", {}, "play in a window (default: full screen)",
+        {"--windowed",
+         {},
+         "play in a window (default: full screen)",
          [](Options& o, const auto&, std::string&) { return o.windowed = true; }},
-        {"--vsync", {}, "wait for the vertical blank (default)",
+        {"--vsync",
+         {},
+         "wait for the vertical blank (default)",
          [](Options& o, const auto&, std::string&) { return o.vsync = true; }},
-        {"--no-vsync", {}, "present frames immediately",
+        {"--no-vsync",
+         {},
+         "present frames immediately",
          [](Options& o, const auto&, std::string&) {
              o.vsync = false;
              return true;
          }},
-        {"--no-dialog", {}, "skip the setup dialog and take its choices from these options",
+        {"--no-dialog",
+         {},
+         "skip the setup dialog and take its choices from these options",
          [](Options& o, const auto&, std::string&) { return o.noDialog = true; }},
-        {"--headless", {}, "render without a window (no display needed)",
+        {"--headless",
+         {},
+         "render without a window (no display needed)",
          [](Options& o, const auto&, std::string&) { return o.headless = true; }},
-        {"--render", {"OUT"}, "render offline: OUT is a folder of numbered PNG frames, or a .mp4/.mkv video (ffmpeg)",
+        {"--render",
+         {"OUT"},
+         "render offline: OUT is a folder of numbered PNG frames, or a .mp4/.mkv video (ffmpeg)",
          [](Options& o, const auto& v, std::string& e) {
              o.renderOut = v[0];
              if (o.renderOut.empty()) e = "--render needs an output folder or video file";
              return !o.renderOut.empty();
          }},
-        {"--fps", {"N"}, "frames per second of --render (default 30)",
+        {"--fps",
+         {"N"},
+         "frames per second of --render (default 30)",
          [](Options& o, const auto& v, std::string& e) {
              o.fpsGiven = true;
              if (!parseNumber(v[0], "--fps", o.fps, e)) return false;
@@ -76,35 +94,52 @@ const std::vector<OptionRow>& optionTable() {
              }
              return true;
          }},
-        {"--from", {"T"}, "first demo time of --render in seconds (default 0)",
+        {"--from",
+         {"T"},
+         "first demo time of --render in seconds (default 0)",
          [](Options& o, const auto& v, std::string& e) {
              o.fromGiven = true;
              return parseSeconds(v[0], "--from", o.from, e);
          }},
-        {"--to", {"T"}, "demo time where --render stops, in seconds (default 10)",
+        {"--to",
+         {"T"},
+         "demo time where --render stops, in seconds (default 10)",
          [](Options& o, const auto& v, std::string& e) {
              double to = 0;
              if (!parseSeconds(v[0], "--to", to, e)) return false;
              o.to = to;
              return true;
          }},
-        {"--screenshot", {"T", "OUT.png"}, "render the one frame at demo time T into OUT.png",
+        {"--screenshot",
+         {"T", "OUT.png"},
+         "render the one frame at demo time T into OUT.png",
          [](Options& o, const auto& v, std::string& e) {
              o.screenshotOut = v[1];
              return parseSeconds(v[0], "--screenshot", o.screenshotTime, e);
          }},
-        {"--start", {"T"}, "start playback at demo time T seconds",
+        {"--start",
+         {"T"},
+         "start playback at demo time T seconds",
          [](Options& o, const auto& v, std::string& e) { return parseSeconds(v[0], "--start", o.start, e); }},
-        {"--check", {}, "load the demo and compile every scriplet without playing; list every problem",
+        {"--check",
+         {},
+         "load the demo and compile every scriplet without playing; list every problem",
          [](Options& o, const auto&, std::string&) { return o.check = true; }},
-        {"--dump-api", {}, "print every script declaration the player registers, one per line",
+        {"--dump-api",
+         {},
+         "print every script declaration the player registers, one per line",
          [](Options& o, const auto&, std::string&) { return o.dumpApi = true; }},
-        {"--script-timeout", {"S"}, "stop a script call running longer than S seconds (default 10, 0: never)",
+        {"--script-timeout",
+         {"S"},
+         "stop a script call running longer than S seconds (default 10, 0: never)",
          [](Options& o, const auto& v, std::string& e) {
              return parseSeconds(v[0], "--script-timeout", o.scriptTimeout, e);
          }},
         {"--help", {}, "show this help", [](Options& o, const auto&, std::string&) { return o.help = true; }},
-        {"--version", {}, "show the version", [](Options& o, const auto&, std::string&) { return o.version = true; }},
+        {"--version",
+         {},
+         "show the version",
+         [](Options& o, const auto&, std::string&) { return o.version = true; }},
     };
     return table;
 }
@@ -142,8 +177,8 @@ bool parseCommandLine(const std::vector<std::string>& args, Options& options, st
         const std::string& arg = args[i];
         if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
             if (targetSeen) {
-                error = "only one package or description can be played (got \"" + options.target + "\" and \"" +
-                        arg + "\")";
+                error = "only one package or description can be played (got \"" + options.target +
+                        "\" and \"" + arg + "\")";
                 return false;
             }
             options.target = arg;
@@ -187,9 +222,13 @@ std::string usageText() {
     for (const OptionRow& option : optionTable()) {
         std::string left = std::string("  ") + option.name;
         for (const char* argument : option.arguments) left += std::string(" ") + argument;
-        if (left.size() < 24) left.resize(24, ' ');
-        else left += "  ";
+        if (left.size() < 24)
+            left.resize(24, ' ');
+        else
+            left += "  ";
         text += left + option.help + "\n";
     }
     return text;
 }
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace app {
+
 struct Options {
     std::string target;  // the package or description argument; empty: "demo.dat"
     std::string mode = "1024x768";
@@ -37,7 +39,7 @@ struct Options {
 };
 
 struct OptionRow {
-    const char* name;  // "--mode"
+    const char* name;                    // "--mode"
     std::vector<const char*> arguments;  // argument names shown by --help; empty for a switch
     const char* help;
     // Applies the option; false with one line in `error` for a bad argument.
@@ -50,3 +52,5 @@ const std::vector<OptionRow>& optionTable();
 bool parseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error);
 
 std::string usageText();
+
+}  // namespace app

@@ -1,11 +1,12 @@
 #include "app/frame_loop.h"
 
-#include "app/engine.h"
-#include "app/playback.h"
+#include "app/played_demo.h"
+#include "engine/engine.h"
 #include "platform/gfx/device.h"
 #include "platform/os/clock.h"
 #include "platform/os/keys.h"
 
+namespace app {
 namespace {
 
 constexpr uint32_t kSeekStepMs = 500;
@@ -30,21 +31,25 @@ bool seek(FrameLoopState& state) {
 
 }  // namespace
 
-float demoTime(uint32_t now, uint32_t clockStart) { return float(int32_t(now - clockStart)) / 1000.0f; }
+float demoTime(uint32_t now, uint32_t clockStart) {
+    return float(int32_t(now - clockStart)) / 1000.0f;
+}
 
-int runFrameLoop(Playback& playback, FrameLoopState& state, const AfterPresent& afterPresent) {
+// The loop does not clear the back buffer before the frame: the timeline clears target and depth to the
+// demo's clear colour inside its scene, over the same viewport, before anything is drawn, so a clear here
+// would only be painted over (a full-screen fill per frame for nothing).
+int runFrameLoop(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& afterPresent) {
     for (;;) {
         if (os::keyDown(os::Key::Escape)) return 0;
         const bool seeked = seek(state);
-        engine.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
         const float time = demoTime(os::timeGetTime(), state.clockStart);
-        playback.setTime(time);
-        if (seeked) playback.repositionMusic(time);
+        demo.setTime(time);
+        if (seeked) demo.positionMusic(time);
         if (time > kMusicSyncAfter && !state.musicSyncDone) {
-            playback.seekMusic(time - 0.01f);
+            demo.positionMusic(time - 0.01f);
             state.musicSyncDone = true;
         }
-        playback.renderFrame();
+        demo.renderFrame();
         if (engine.setTimeRequested) {
             state.clockStart = os::timeGetTime() - uint32_t(int32_t(engine.setTimeValue * 1000.0f));
             engine.setTimeRequested = false;
@@ -55,3 +60,5 @@ int runFrameLoop(Playback& playback, FrameLoopState& state, const AfterPresent& 
         if (engine.endRequested) return 0;
     }
 }
+
+}  // namespace app

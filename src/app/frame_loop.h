@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 
-class Playback;
+namespace app {
+
+class PlayedDemo;
 
 struct FrameLoopState {
     uint32_t clockStart = 0;     // the clock reading at demo time 0
@@ -18,7 +20,9 @@ using AfterPresent = std::function<bool(int& exitCode)>;
 
 // Runs frames until the process should end and returns its exit code (0 for Escape and for the end
 // request). `state.clockStart` must hold the clock reading at which demo time starts.
-int runFrameLoop(Playback& playback, FrameLoopState& state, const AfterPresent& afterPresent = {});
+int runFrameLoop(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& afterPresent = {});
 
 // One frame's demo time in seconds for a clock reading `now`.
 float demoTime(uint32_t now, uint32_t clockStart);
+
+}  // namespace app

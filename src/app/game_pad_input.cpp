@@ -1,13 +1,14 @@
 #include "app/game_pad_input.h"
 
-#include <typeinfo>
-
 #include "demo/game_pads.h"
+#include "engine/engine.h"
 #include "platform/os/clock.h"
 #include "platform/os/game_controllers.h"
 
+namespace app {
+
 void readGamePads() {
-    if (typeid(os::clock()) != typeid(os::RealClock)) return;  // rendering offline
+    if (engine.offline) return;
     std::array<os::ControllerState, 4> controllers;
     if (!os::readGameControllers(controllers)) return;
     const uint32_t now = os::timeGetTime();
@@ -21,3 +22,5 @@ void readGamePads() {
         pad.analogRight[1] = c.rightY;
     }
 }
+
+}  // namespace app

@@ -3,4 +3,8 @@
 // first four controllers are read into pads 0 to 3. Offline renders read no live input, so the same
 // command renders the same film.
 
+namespace app {
+
 void readGamePads();
+
+}  // namespace app

@@ -4,15 +4,17 @@
 // demo description loads and its scenes are prepared (the timeline calls `drawLoaderScreen` with the
 // fraction of work done).
 
-#include "app/engine.h"
+#include "render/textures/texture_handle.h"
 
-// Reads the size of render target 0 and loads "loader.jpg" and "loader_bar.jpg".
+namespace app {
+
+// Reads the size of render target 0 and loads "loader.jpg" and "loader_bar.jpg" as textures, the way
+// scripts load theirs: a missing file stops the demo ("Error loading texture (name) - Abort"); bytes that
+// do not decode give an empty handle.
 void initLoaderScreen();
 // One loader frame for `progress` in 0..1. Escape held down ends the process with exit code 1.
 void drawLoaderScreen(float progress);
 // Draws the left `fraction` of `image` over the left `fraction` of the screen; nothing for an empty handle.
-void drawLoaderQuad(const TextureHandle& image, float fraction);
+void drawLoaderQuad(const render::TextureHandle& image, float fraction);
 
-// Loads an image file from `engine.database` as a texture: a missing file stops the demo
-// ("Error loading texture (name) - Abort"); bytes that do not decode give an empty handle.
-TextureHandle loadLoaderTexture(const char* name);
+}  // namespace app

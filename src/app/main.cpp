@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/check.h"
+#include "app/command_line.h"
 #include "app/player.h"
 #include "app/script_apis.h"
 #include "script/api_table.h"
@@ -16,6 +16,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    using namespace app;
     std::vector<std::string> args(argv + 1, argv + argc);
     Options options;
     std::string error;

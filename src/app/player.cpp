@@ -3,28 +3,31 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
-#include "app/engine.h"
-#include "app/fatal_error.h"
 #include "app/frame_loop.h"
 #include "app/loader_screen.h"
-#include "app/playback.h"
+#include "app/scripted_demo.h"
+#include "app/shell_state.h"
 #include "app/video_modes.h"
 #include "audio/music.h"
-#include "script/script_host.h"
 #include "data/database_filesystem.h"
 #include "data/database_packed_file.h"
+#include "engine/engine.h"
+#include "engine/fatal_error.h"
+#include "platform/dx/image.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/frame_sink.h"
-#include "platform/gfx/image.h"
 #include "platform/os/clock.h"
 #include "platform/os/message_box.h"
 #include "platform/os/setup_dialog.h"
 #include "platform/os/window.h"
 #include "platform/sound/output_capture.h"
+#include "script/script_host.h"
+
+namespace app {
 
 // Start-up, in order: [store] [splash] [setup] [window and device] [loader and description] [frames]
 
@@ -33,13 +36,15 @@ namespace {
 constexpr double kDefaultRenderSeconds = 10.0;
 constexpr const char* kDefaultFramesFolder = "demoplayer-frames";
 
-void detail(const std::string& text) { std::fprintf(stderr, "demoplayer: %s\n", text.c_str()); }
+void detail(const std::string& text) {
+    std::fprintf(stderr, "demoplayer: %s\n", text.c_str());
+}
 
 // ---- [store] ----
 
 // A name containing ".dat" is a package; any other text is a loose description; nothing means "demo.dat".
-ZorDatabase* chooseStore(const std::string& target, ZorDatabaseFilesystem& files, ZorDatabasePackedFile& packed,
-                         bool& packedChosen) {
+data::ZorDatabase* chooseStore(const std::string& target, data::ZorDatabaseFilesystem& files,
+                               data::ZorDatabasePackedFile& packed, bool& packedChosen) {
     packedChosen = target.empty() || target.find(".dat") != std::string::npos;
     if (!packedChosen) return &files;
     const std::string path = target.empty() ? "demo.dat" : target;
@@ -53,21 +58,22 @@ ZorDatabase* chooseStore(const std::string& target, ZorDatabaseFilesystem& files
 // ---- [splash] ----
 
 void loadSplash(const std::string& storeName) {
-    ZorDataHandler_Raw handler;
-    ZorSmartPointerTyped<char> bytes;
+    data::ZorDataHandler_Raw handler;
+    data::ZorSmartPointerTyped<char> bytes;
     std::string error;
     if (!engine.database->loadResource("splash.jpg", handler, bytes, 0, error) || !bytes.get()) {
-        detail("splash.jpg: not found in " + storeName + (error.empty() || error == "splash.jpg" ? "" : " (" + error + ")"));
+        detail("splash.jpg: not found in " + storeName +
+               (error.empty() || error == "splash.jpg" ? "" : " (" + error + ")"));
         fatalError("Error loading demo.dat (splash)");
     }
     const int32_t size = engine.database->fileSize("splash.jpg");
-    auto picture = std::make_unique<gfx::Image>();
+    auto picture = std::make_unique<dx::Image>();
     std::string why;
-    if (size <= 0 || !gfx::decodeImage(bytes.get(), size_t(size), *picture, why)) {
+    if (size <= 0 || !dx::decodeImage(bytes.get(), size_t(size), *picture, why)) {
         detail("splash.jpg: " + why);
         fatalError("Error loading demo.dat (iPicture splash)");
     }
-    engine.splashPicture = std::move(picture);
+    shellState.splashPicture = std::move(picture);
 }
 
 // ---- [setup] ----
@@ -88,22 +94,23 @@ void runSetup(const Options& options, bool interactive) {
     choices.windowed = options.windowed;
     choices.vsync = options.vsync;
     if (interactive) {
-        if (!engine.splashPicture) fatalError("Error loading demo.dat (no splash)");
+        if (!shellState.splashPicture) fatalError("Error loading demo.dat (no splash)");
         std::vector<std::string> texts;
         for (const VideoMode& mode : videoModes()) texts.push_back(mode.text);
-        const gfx::Image& splash = *engine.splashPicture;
+        const dx::Image& splash = *shellState.splashPicture;
         std::string error;
         const os::SetupOutcome outcome =
             os::runSetupDialog(texts, {splash.rgba.data(), splash.width, splash.height}, choices, error);
         if (outcome == os::SetupOutcome::Exit) std::exit(0);
-        if (outcome == os::SetupOutcome::Failed) detail("setup dialog: " + error + "; using the command line's choices");
+        if (outcome == os::SetupOutcome::Failed)
+            detail("setup dialog: " + error + "; using the command line's choices");
     }
     if (!translateVideoMode(choices.modeIndex)) fatalError("Unable to translate video mode selection.");
     // Offline frames have the mode's size, so an offline run with a display uses a window, never the
     // whole screen.
-    engine.fullscreen = !choices.windowed && !options.offline();
-    engine.noVsync = !choices.vsync;
-    engine.colorBits = 32;
+    shellState.fullscreen = !choices.windowed && !options.offline();
+    shellState.noVsync = !choices.vsync;
+    shellState.colorBits = 32;
 }
 
 // ---- [window and device] ----
@@ -115,10 +122,10 @@ std::unique_ptr<os::GlContext> openContext(bool headless) {
         context = os::createHeadlessContext(error);
     } else {
         os::WindowOptions window;
-        window.width = engine.modeWidth;
-        window.height = engine.modeHeight;
-        window.fullscreen = engine.fullscreen;
-        window.vsync = !engine.noVsync;
+        window.width = shellState.modeWidth;
+        window.height = shellState.modeHeight;
+        window.fullscreen = shellState.fullscreen;
+        window.vsync = !shellState.noVsync;
         context = os::createWindowContext(window, error);
     }
     if (!context) {
@@ -130,14 +137,15 @@ std::unique_ptr<os::GlContext> openContext(bool headless) {
 
 D3DPRESENT_PARAMETERS presentParameters() {
     D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = uint32_t(engine.modeWidth);
-    params.BackBufferHeight = uint32_t(engine.modeHeight);
-    params.BackBufferFormat = engine.colorBits == 32 ? D3DFMT_A8R8G8B8 : D3DFMT_R5G6B5;
+    params.BackBufferWidth = uint32_t(shellState.modeWidth);
+    params.BackBufferHeight = uint32_t(shellState.modeHeight);
+    params.BackBufferFormat = shellState.colorBits == 32 ? D3DFMT_A8R8G8B8 : D3DFMT_R5G6B5;
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.Windowed = !engine.fullscreen;
+    params.Windowed = !shellState.fullscreen;
     params.EnableAutoDepthStencil = 1;
     params.AutoDepthStencilFormat = D3DFMT_D16;
-    params.PresentationInterval = engine.noVsync ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_DEFAULT;
+    params.PresentationInterval =
+        shellState.noVsync ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_DEFAULT;
     return params;
 }
 
@@ -290,13 +298,14 @@ void runPlayer(Options options) {
     os::enableMessageWindows(display && !options.offline());
 
     OfflineRun offline;
+    engine.offline = options.offline();
     if (options.offline()) {
         offline = planOffline(options);
         os::useClock(offline.clock.get());
     }
 
-    ZorDatabaseFilesystem files;
-    ZorDatabasePackedFile packed;
+    data::ZorDatabaseFilesystem files;
+    data::ZorDatabasePackedFile packed;
     bool packedChosen = false;
     engine.database = chooseStore(options.target, files, packed, packedChosen);
     char cwd[4096] = "?";
@@ -309,8 +318,8 @@ void runPlayer(Options options) {
     std::unique_ptr<os::GlContext> context = openContext(headless);
     os::WindowKeys windowKeys;
     if (!headless) os::useKeySource(&windowKeys);
-    engine.screenWidth = engine.modeWidth;
-    engine.screenHeight = engine.modeHeight;
+    engine.screenWidth = shellState.modeWidth;
+    engine.screenHeight = shellState.modeHeight;
     createDevice(*context);
     gfx::Device* device = engine.device;
     if (FAILED(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE))) {
@@ -326,8 +335,8 @@ void runPlayer(Options options) {
     // Offline renders carry the demo's sound: the music mixes in step with the fixed-step clock.
     sound::CaptureOutput capture;
     if (options.offline()) audio::useCaptureOutput(&capture);
-    std::unique_ptr<Playback> playback = createPlayback();
-    if (engine.scriptHost) engine.scriptHost->scriptTimeoutSeconds = options.scriptTimeout;
+    auto playback = std::make_unique<ScriptedDemo>();
+    playback->host().scriptTimeoutSeconds = options.scriptTimeout;
     initLoaderScreen();
     drawLoaderScreen(0.0f);
     std::string descriptionName = "main.demo";
@@ -342,7 +351,7 @@ void runPlayer(Options options) {
     playback->prepare();
 
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    if (engine.fullscreen && !headless) {
+    if (shellState.fullscreen && !headless) {
         os::showCursor(false);
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
@@ -372,9 +381,11 @@ void runPlayer(Options options) {
         offline.clock->nextFrame();
         capture.advanceTo(double(rendered) / offline.fps);
         if (progressLine && (rendered % 10 == 0 || rendered == offline.frames))
-            std::fprintf(stderr, "\rdemoplayer: frame %lld/%lld", (long long)rendered, (long long)offline.frames);
+            std::fprintf(stderr, "\rdemoplayer: frame %lld/%lld", (long long)rendered,
+                         (long long)offline.frames);
         else if (!progressLine && rendered * 10 / offline.frames != (rendered - 1) * 10 / offline.frames)
-            std::fprintf(stderr, "demoplayer: frame %lld/%lld\n", (long long)rendered, (long long)offline.frames);
+            std::fprintf(stderr, "demoplayer: frame %lld/%lld\n", (long long)rendered,
+                         (long long)offline.frames);
         if (rendered >= offline.frames) {
             if (progressLine) std::fprintf(stderr, "\n");
             exitCode = 0;
@@ -396,3 +407,5 @@ void runPlayer(Options options) {
     writeSoundtrack(options, capture);
     std::exit(code);
 }
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include "app/command_line.h"
 #include "platform/gfx/d3d_types.h"
 
+namespace app {
+
 [[noreturn]] void runPlayer(Options options);
 
 // For a loose description path, makes its folder current and gives the description's file name; false
@@ -15,3 +17,5 @@ bool enterDescriptionFolder(const std::string& path, std::string& name);
 
 // The report of a failed device creation, with the description of its result.
 std::string deviceFailureText(HRESULT result);
+
+}  // namespace app

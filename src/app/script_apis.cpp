@@ -2,13 +2,15 @@
 
 #include "audio/music.h"
 #include "demo/utility_library.h"
-#include "render/script_api.h"
+#include "render/render_api.h"
 
+namespace app {
+
+// Installing puts each routine into its step of the table, so doing it again changes nothing.
 void installScriptApis() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     render::installScriptApi();
     audio::installScriptApi();
     demo::installScriptApi();
 }
+
+}  // namespace app

@@ -1,6 +1,8 @@
 #include "app/video_modes.h"
 
-#include "app/engine.h"
+#include "app/shell_state.h"
+
+namespace app {
 
 const std::vector<VideoMode>& videoModes() {
     static const std::vector<VideoMode> modes = {
@@ -15,8 +17,8 @@ const std::vector<VideoMode>& videoModes() {
 bool translateVideoMode(int selection) {
     const auto& modes = videoModes();
     if (selection < 0 || selection >= int(modes.size())) return false;
-    engine.modeWidth = modes[size_t(selection)].width;
-    engine.modeHeight = modes[size_t(selection)].height;
+    shellState.modeWidth = modes[size_t(selection)].width;
+    shellState.modeHeight = modes[size_t(selection)].height;
     return true;
 }
 
@@ -26,3 +28,5 @@ int findVideoMode(const std::string& text) {
         if (text == modes[i].text) return int(i);
     return -1;
 }
+
+}  // namespace app

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace app {
+
 struct VideoMode {
     const char* text;
     int width;
@@ -15,9 +17,11 @@ const std::vector<VideoMode>& videoModes();
 // The list index the dialog opens with ("1024x768").
 constexpr int kDefaultVideoMode = 1;
 
-// Sets `engine.modeWidth` and `engine.modeHeight` from list index `selection`; false when the index is
-// outside the list.
+// Sets `shellState.modeWidth` and `shellState.modeHeight` from list index `selection`; false when the index
+// is outside the list.
 bool translateVideoMode(int selection);
 
 // The list index of "WxH" text, or -1 when the list has no such mode.
 int findVideoMode(const std::string& text);
+
+}  // namespace app

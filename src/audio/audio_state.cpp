@@ -3,6 +3,8 @@
 #include "platform/sound/mixer.h"
 #include "platform/sound/output.h"
 
+namespace audio {
+
 AudioState audioState;
 
 void InstrumentSync::clear() {
@@ -11,3 +13,5 @@ void InstrumentSync::clear() {
     note = 0;
     volume = 0;
 }
+
+}  // namespace audio

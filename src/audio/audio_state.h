@@ -15,6 +15,8 @@ class Output;
 class CaptureOutput;
 }  // namespace sound
 
+namespace audio {
+
 // One watched instrument. The audio thread writes the last three fields when the instrument strikes and
 // the render thread reads them, without a lock: each field is a 32-bit atomic on its own, so a reader
 // may see a new `hitTime` with the previous note and volume, which is accepted.
@@ -58,3 +60,5 @@ struct AudioState {
 };
 
 extern AudioState audioState;
+
+}  // namespace audio

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/engine.h"
-#include "app/fatal_error.h"
 #include "audio/audio_state.h"
 #include "audio/music_handlers.h"
 #include "data/database.h"
+#include "engine/engine.h"
+#include "engine/fatal_error.h"
 #include "platform/os/clock.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/output_capture.h"
@@ -16,6 +16,7 @@
 #include "platform/sound/output_sdl.h"
 #include "script/api_table.h"
 #include "script/registrar.h"
+#include "script/script_host.h"
 
 namespace audio {
 
@@ -83,7 +84,7 @@ void refreshSpectrum() {
 
 }  // namespace
 
-// -- Output ----------------------------------------------------------------------------------------------
+// ---- Output ----
 
 sound::Mixer& mixer() {
     if (!audioState.mixer) audioState.mixer = std::make_unique<sound::Mixer>();
@@ -124,7 +125,7 @@ void useCaptureOutput(sound::CaptureOutput* capture) {
     audioState.capture = capture;
 }
 
-// -- Music -----------------------------------------------------------------------------------------------
+// ---- Music ----
 
 void startMusic(const std::string& name) {
     const float resumeAt = engine.setTimeValue;
@@ -134,7 +135,8 @@ void startMusic(const std::string& name) {
     ZorDataHandler_BassMusic handler;
     std::string error;
     if (engine.database) {
-        engine.database->loadResource(name, handler, handle, ZorDatabase::uniqueInstance, error);
+        engine.database->loadResource(name, handler, handle, data::ZorDatabase::uniqueInstance, error,
+                                      script::runningScriptDir());
     } else {
         error = "no data store";
     }
@@ -167,7 +169,7 @@ void musicSetFlagLoop(bool) {
     audioState.loopFlag = true;
 }
 
-// -- Instrument watches ----------------------------------------------------------------------------------
+// ---- Instrument watches ----
 
 void musicSyncChannel(int instrument) {
     if (audioState.musicHandle == 0 || findSync(instrument)) return;
@@ -202,7 +204,7 @@ int musicChannelGetinfo(const int& instrument, float& age, float& note, float& v
     return 1;
 }
 
-// -- Spectrum --------------------------------------------------------------------------------------------
+// ---- Spectrum ----
 
 float musicGetSpectrumInfo(const int& band, const int& bands) {
     if (audioState.spectrumStamp == 0) {
@@ -222,14 +224,14 @@ float musicGetSpectrumInfo(const int& band, const int& bands) {
     return std::sqrt(sum);
 }
 
-// -- Samples ---------------------------------------------------------------------------------------------
+// ---- Samples ----
 
 int playSound(const std::string& name) {
     if (!openOutput() || !engine.database) return 0;
     SampleHandle handle;
     ZorDataHandler_BassSample handler;
     std::string error;
-    engine.database->loadResource(name, handler, handle, 0, error);
+    engine.database->loadResource(name, handler, handle, 0, error, script::runningScriptDir());
     const uint32_t sample = cellHandle(handle.getResource());
     if (sample == 0) return 0;
     const uint32_t channel = mixer().sampleChannel(sample, false);
@@ -248,7 +250,7 @@ void modulateSound(int channel, float value) {
     mixer().slideAttributes(static_cast<uint32_t>(channel), sound::Attributes{frequency, {}, {}}, 0);
 }
 
-// -- Registration ----------------------------------------------------------------------------------------
+// ---- Registration ----
 
 void registerMusicFunctions(script::Registrar& r) {
     r.function("void startMusic(string &in)", asFUNCTION(startMusic));
@@ -266,7 +268,7 @@ void registerMusicFunctions(script::Registrar& r) {
 }
 
 void installScriptApi() {
-    script::installRegistration("music", &registerMusicFunctions);
+    script::installRegistration(script::ApiStep::Music, &registerMusicFunctions);
 }
 
 void resetAudio() {

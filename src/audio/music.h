@@ -18,7 +18,7 @@ class CaptureOutput;
 
 namespace audio {
 
-// -- Output ----------------------------------------------------------------------------------------------
+// ---- Output ----
 
 // The process's mixer, created on first use.
 sound::Mixer& mixer();
@@ -30,7 +30,7 @@ bool openOutput();
 // device). Takes effect the next time the output opens.
 void useCaptureOutput(sound::CaptureOutput* capture);
 
-// -- Music -----------------------------------------------------------------------------------------------
+// ---- Music ----
 
 // "void startMusic(string &in)": stops any music, loads `name` through the data store and plays it from
 // the demo time of the call. A music that does not load ends the process ("Error loading music (%s) -
@@ -46,7 +46,7 @@ void seekMusic(float seconds);
 void musicSetFlagNoSeek(bool);
 void musicSetFlagLoop(bool);
 
-// -- Instrument watches ----------------------------------------------------------------------------------
+// ---- Instrument watches ----
 
 // "void musicSyncChannel(int)": watch an instrument of the current music (once per instrument; at most
 // 128 watches per music, later ones are refused with a message).
@@ -55,14 +55,14 @@ void musicSyncChannel(int instrument);
 // struck, its note and volume; 1, or 0 (and zeros in the outputs) when not watched or not struck yet.
 int musicChannelGetinfo(const int& instrument, float& age, float& note, float& volume);
 
-// -- Spectrum --------------------------------------------------------------------------------------------
+// ---- Spectrum ----
 
 // "float musicGetSpectrumInfo(int &in,int &in)": loudness of band `band` of `bands` equal bands of the
 // music's 1024-bin spectrum, from averages refreshed at most every 50 ms. Bands outside 0..bands-1 and
 // non-positive band counts give 0.
 float musicGetSpectrumInfo(const int& band, const int& bands);
 
-// -- Samples ---------------------------------------------------------------------------------------------
+// ---- Samples ----
 
 // "int playSound(string &in)": plays the named sample (loaded once, then shared from the data store) on a
 // fresh channel; the channel handle, or 0 on any failure.
@@ -72,7 +72,7 @@ void stopSound(int channel, float seconds);
 // "void modulateSound(int,float)": plays the channel at 44000 + `value` Hz from now on.
 void modulateSound(int channel, float value);
 
-// -- Registration ----------------------------------------------------------------------------------------
+// ---- Registration ----
 
 // The script API step "music".
 void registerMusicFunctions(script::Registrar& r);

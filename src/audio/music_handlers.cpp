@@ -6,6 +6,8 @@
 #include "audio/music.h"
 #include "platform/sound/mixer.h"
 
+namespace audio {
+
 namespace {
 
 constexpr const char* kLoadError = "BASS load error";
@@ -78,3 +80,5 @@ bool ZorDataHandler_BassSample::save(void*, int32_t, char**, int32_t*, std::stri
     error += "samples cannot be saved";
     return false;
 }
+
+}  // namespace audio

@@ -8,14 +8,16 @@
 #include "data/data_handler.h"
 #include "data/smart_pointer.h"
 
-using MusicHandle = ZorSmartPointer<int, NullDestruct<int>, TypeNameFunctor>;
-using SampleHandle = ZorSmartPointer<char*, NullDestruct<char*>, TypeNameFunctor>;
+namespace audio {
+
+using MusicHandle = data::ZorSmartPointer<int, data::NullDestruct<int>, data::TypeNameFunctor>;
+using SampleHandle = data::ZorSmartPointer<char*, data::NullDestruct<char*>, data::TypeNameFunctor>;
 
 // Music: the file becomes the current music of `audioState` (it keeps the bytes in `musicMemory`). A file
 // the library opens as a stream is a stream, which never loops; only one it refuses is tried as a tracker
 // module, with volume ramping and with looping when `loopFlag` is set. Fails with "BASS load error",
 // followed by the decoders' reasons in brackets.
-class ZorDataHandler_BassMusic : public ZorDataHandler {
+class ZorDataHandler_BassMusic : public data::ZorDataHandler {
 public:
     bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) override;
     bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;
@@ -23,7 +25,7 @@ public:
 
 // Samples: the file is decoded into a sample of up to 32 simultaneous channels. Fails with
 // "BASS load error" and the decoder's reason in brackets.
-class ZorDataHandler_BassSample : public ZorDataHandler {
+class ZorDataHandler_BassSample : public data::ZorDataHandler {
 public:
     static constexpr int kMaxChannels = 32;
 
@@ -33,3 +35,5 @@ public:
 
 // The handle a music or sample cell holds.
 uint32_t cellHandle(void* resource);
+
+}  // namespace audio

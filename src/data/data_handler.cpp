@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-bool ZorDataHandler::reuse(void*, std::string&) { return true; }
+namespace data {
 
-bool ZorDataHandler::reserved3() { return false; }
+bool ZorDataHandler::reuse(void*, std::string&) {
+    return true;
+}
 
-bool ZorDataHandler_Raw::loadFromBytes(const char* bytes, int32_t count, void** resource, std::string& error) {
+bool ZorDataHandler::reserved3() {
+    return false;
+}
+
+bool ZorDataHandler_Raw::loadFromBytes(const char* bytes, int32_t count, void** resource,
+                                       std::string& error) {
     if (count < 0 || (count > 0 && !bytes)) {
         error += "raw data: no bytes";
         return false;
@@ -20,7 +27,8 @@ bool ZorDataHandler_Raw::loadFromBytes(const char* bytes, int32_t count, void** 
     return true;
 }
 
-bool ZorDataHandler_Raw::save(void* resource, int32_t count, char** bytes, int32_t* outSize, std::string& error) {
+bool ZorDataHandler_Raw::save(void* resource, int32_t count, char** bytes, int32_t* outSize,
+                              std::string& error) {
     if (!resource || count < 0) {
         error += "raw data: nothing to save";
         return false;
@@ -36,7 +44,8 @@ int64_t ZorDataHandler_Text::bufferSize(int32_t size) {
     return std::max<int64_t>(kMinimumBuffer, 2 * int64_t(size));
 }
 
-bool ZorDataHandler_Text::loadFromBytes(const char* bytes, int32_t count, void** resource, std::string& error) {
+bool ZorDataHandler_Text::loadFromBytes(const char* bytes, int32_t count, void** resource,
+                                        std::string& error) {
     if (count < 0 || (count > 0 && !bytes)) {
         error += "text: no bytes";
         return false;
@@ -61,3 +70,5 @@ bool ZorDataHandler_Text::save(void* resource, int32_t, char** bytes, int32_t* o
     *outSize = int32_t(length);
     return true;
 }
+
+}  // namespace data

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace data {
+
 class ZorDataHandler {
 public:
     // Makes the resource from the bytes. The handler must not keep `bytes`: the store frees or keeps the
@@ -15,6 +17,8 @@ public:
     virtual bool reuse(void* resource, std::string& error);
     // Turns a resource back into bytes (a new[] buffer the caller owns).
     virtual bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) = 0;
+    // Slot 3 of the interface: an operation no handler ever implemented, kept so the operations keep
+    // their places. Every handler answers false.
     virtual bool reserved3();
     virtual ~ZorDataHandler() = default;
 };
@@ -42,3 +46,5 @@ public:
     // The buffer length the handler allocates for a file of `size` bytes.
     static int64_t bufferSize(int32_t size);
 };
+
+}  // namespace data

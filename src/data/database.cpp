@@ -2,7 +2,7 @@
 
 #include <vector>
 
-std::string currentScriptDir;
+namespace data {
 
 namespace {
 // Entries whose resource is still held by handles outside the store when the store goes away. Their
@@ -23,9 +23,10 @@ const ZorDatabase::CacheEntry* ZorDatabase::findEntry(const std::string& key) co
     return it == cache_.end() ? nullptr : it->second.get();
 }
 
-bool ZorDatabase::loadResource(const std::string& name, ZorDataHandler& handler, ZorSmartPointerAbstract& handle,
-                               int32_t flags, std::string& error, bool* wasCached) {
-    const std::string key = cacheKey(name);
+bool ZorDatabase::loadResource(const std::string& name, ZorDataHandler& handler,
+                               ZorSmartPointerAbstract& handle, int32_t flags, std::string& error,
+                               const std::string& scriptDir, bool* wasCached) {
+    const std::string key = cacheKey(name, scriptDir);
     if (auto it = cache_.find(key); it != cache_.end()) {
         if (wasCached) *wasCached = true;
         return shareCached(*it->second, key, handler, handle, error);
@@ -89,3 +90,5 @@ void ZorDatabase::eraseEntry(std::map<std::string, std::unique_ptr<CacheEntry>>:
     entry->cachedHandle.reset();
     if (entry->refCount > 0) orphanedEntries().push_back(std::move(entry));
 }
+
+}  // namespace data

@@ -2,6 +2,10 @@
 // The data store: every file the engine reads after start-up is loaded by name through one store, which
 // converts the bytes with a data handler and caches the resource under a normalised key, so a second
 // request shares the resource instead of reading and converting the file again.
+//
+// `scriptDir`: a script's loads name files relative to its own scriplet. The caller passes the folder of
+// the scriplet asking (up to and including its last '\'); the player's own loads (descriptions,
+// scriplets, the splash and loader pictures) pass nothing and name files from the root.
 
 #include <cstdint>
 #include <map>
@@ -11,9 +15,7 @@
 #include "data/data_handler.h"
 #include "data/smart_pointer.h"
 
-// The directory prefix (up to and including its last '\') of the scriplet whose functions are running;
-// empty outside script calls. Relative names requested by a script resolve against it.
-extern std::string currentScriptDir;
+namespace data {
 
 class ZorDatabase {
 public:
@@ -21,21 +23,26 @@ public:
     static constexpr int32_t uniqueInstance = 2;
 
     virtual ~ZorDatabase();
+    // Slot 1 of the interface: an operation neither store ever implemented. It stays so that the
+    // operations keep their places (stores written against the interface override by slot), and
+    // succeeds without doing anything.
     virtual bool reserved1(int32_t, int32_t, int32_t, int32_t) { return true; }
     // Whether the cache holds an entry for `name`.
-    virtual bool isCached(const std::string& name) const = 0;
+    virtual bool isCached(const std::string& name, const std::string& scriptDir = {}) const = 0;
     // Fills `handle` with the resource of `name`, from the cache or by reading and converting the file.
     // Appends the reason to `error` (never clears it) when it fails; the handle is then left as it was.
-    virtual bool loadResource(const std::string& name, ZorDataHandler& handler, ZorSmartPointerAbstract& handle,
-                              int32_t flags, std::string& error, bool* wasCached = nullptr);
+    virtual bool loadResource(const std::string& name, ZorDataHandler& handler,
+                              ZorSmartPointerAbstract& handle, int32_t flags, std::string& error,
+                              const std::string& scriptDir = {}, bool* wasCached = nullptr);
     // Byte count of the file, 0 when it is not found.
-    virtual int32_t fileSize(const std::string& name) = 0;
+    virtual int32_t fileSize(const std::string& name, const std::string& scriptDir = {}) = 0;
+    // Slot 5, kept for the same reason as slot 1.
     virtual bool reserved5(int32_t, int32_t, int32_t) { return true; }
     // Drops every cache entry that only the cache still uses.
     virtual bool purgeUnused();
 
     // The key `name` is cached under.
-    virtual std::string cacheKey(const std::string& name) const = 0;
+    virtual std::string cacheKey(const std::string& name, const std::string& scriptDir = {}) const = 0;
     size_t cacheSize() const { return cache_.size(); }
 
     struct CacheEntry {
@@ -62,3 +69,5 @@ private:
     std::map<std::string, std::unique_ptr<CacheEntry>> cache_;
     int32_t uniqueCounter_ = 0;
 };
+
+}  // namespace data

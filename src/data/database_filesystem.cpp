@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 
+namespace data {
+
 namespace {
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -31,22 +33,24 @@ std::string ZorDatabaseFilesystem::hostPath(const std::string& name) {
     return path;
 }
 
-std::string ZorDatabaseFilesystem::cacheKey(const std::string& name) const {
+std::string ZorDatabaseFilesystem::cacheKey(const std::string& name, const std::string& scriptDir) const {
     std::string key = name;
     char cwd[2048];
     const size_t at = getcwd(cwd, sizeof cwd) ? key.find(cwd) : std::string::npos;
     if (at != std::string::npos) {
-        key = key.substr(at + std::string(cwd).size()) + currentScriptDir;
-    } else if (key.compare(0, currentScriptDir.size(), currentScriptDir) != 0) {
-        key = currentScriptDir + key;
+        key = key.substr(at + std::string(cwd).size()) + scriptDir;
+    } else if (key.compare(0, scriptDir.size(), scriptDir) != 0) {
+        key = scriptDir + key;
     }
     if (size_t up = key.find("..\\"); up != std::string::npos) key = key.substr(up + 3);
     return key;
 }
 
-bool ZorDatabaseFilesystem::isCached(const std::string& name) const { return findEntry(name) != nullptr; }
+bool ZorDatabaseFilesystem::isCached(const std::string& name, const std::string&) const {
+    return findEntry(name) != nullptr;
+}
 
-int32_t ZorDatabaseFilesystem::fileSize(const std::string& name) {
+int32_t ZorDatabaseFilesystem::fileSize(const std::string& name, const std::string&) {
     if (name.empty()) return 0;
     File f = openForReading(name);
     if (!f) return 0;
@@ -78,3 +82,5 @@ bool ZorDatabaseFilesystem::readBytes(const std::string& name, const std::string
     size = int32_t(length);
     return true;
 }
+
+}  // namespace data

@@ -3,16 +3,19 @@
 
 #include "data/database.h"
 
+namespace data {
+
 class ZorDatabaseFilesystem : public ZorDatabase {
 public:
-    // Looks the unchanged name up (no key rule).
-    bool isCached(const std::string& name) const override;
-    int32_t fileSize(const std::string& name) override;
+    // Looks the unchanged name up, and measures the file at the unchanged name: neither applies the key
+    // rule, so `scriptDir` plays no part.
+    bool isCached(const std::string& name, const std::string& scriptDir = {}) const override;
+    int32_t fileSize(const std::string& name, const std::string& scriptDir = {}) override;
 
     // The name relative to the current directory when it contains that directory's path, else prefixed
-    // with `currentScriptDir`; then only the text after a first "..\" is kept, so a name and the same name
+    // with `scriptDir`; then only the text after a first "..\" is kept, so a name and the same name
     // behind "..\" share one entry. No separator or case folding.
-    std::string cacheKey(const std::string& name) const override;
+    std::string cacheKey(const std::string& name, const std::string& scriptDir = {}) const override;
 
     // The path a name is opened under on this platform: '\' separates directories.
     static std::string hostPath(const std::string& name);
@@ -21,3 +24,5 @@ protected:
     bool readBytes(const std::string& name, const std::string& key, std::unique_ptr<char[]>& storage,
                    const char*& bytes, int32_t& size, std::string& error) override;
 };
+
+}  // namespace data

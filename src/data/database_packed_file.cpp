@@ -7,6 +7,8 @@
 
 #include "data/packed_format.h"
 
+namespace data {
+
 bool ZorDatabasePackedFile::open(const std::string& path) {
     gzFile file = gzopen(path.c_str(), "rb");
     if (!file) return false;
@@ -18,24 +20,26 @@ bool ZorDatabasePackedFile::open(const std::string& path) {
     return true;
 }
 
-std::string ZorDatabasePackedFile::cacheKey(const std::string& name) const {
+std::string ZorDatabasePackedFile::cacheKey(const std::string& name, const std::string& scriptDir) const {
     std::string key;
     if (name.rfind("..\\", 0) == 0 || name.rfind("../", 0) == 0) {
         key = name.substr(3);
     } else if (size_t up = name.find(".."); up != std::string::npos) {
         key = up + 3 <= name.size() ? name.substr(up + 3) : std::string();
     } else {
-        key = currentScriptDir + name;
+        key = scriptDir + name;
     }
     for (char& c : key)
         if (c == '/') c = '\\';
     return key;
 }
 
-bool ZorDatabasePackedFile::isCached(const std::string& name) const { return findEntry(cacheKey(name)) != nullptr; }
+bool ZorDatabasePackedFile::isCached(const std::string& name, const std::string& scriptDir) const {
+    return findEntry(cacheKey(name, scriptDir)) != nullptr;
+}
 
-int32_t ZorDatabasePackedFile::fileSize(const std::string& name) {
-    const CacheEntry* entry = findEntry(cacheKey(name));
+int32_t ZorDatabasePackedFile::fileSize(const std::string& name, const std::string& scriptDir) {
+    const CacheEntry* entry = findEntry(cacheKey(name, scriptDir));
     return entry ? entry->size : 0;
 }
 
@@ -48,7 +52,8 @@ const data::packed::Archive& ZorDatabasePackedFile::archive() {
             archive_.readFile(path_, problems_);
         }
         if (!quiet_)
-            for (const std::string& problem : problems_) std::printf("PACKAGE: [%s] %s\n", path_.c_str(), problem.c_str());
+            for (const std::string& problem : problems_)
+                std::printf("PACKAGE: [%s] %s\n", path_.c_str(), problem.c_str());
     }
     return archive_;
 }
@@ -65,3 +70,5 @@ bool ZorDatabasePackedFile::readBytes(const std::string&, const std::string& key
     size = int32_t(entry->bytes.size());
     return true;
 }
+
+}  // namespace data

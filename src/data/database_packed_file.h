@@ -8,18 +8,20 @@
 #include "data/database.h"
 #include "data/packed_archive.h"
 
+namespace data {
+
 class ZorDatabasePackedFile : public ZorDatabase {
 public:
     // Remembers `path` when its first bytes are a package's magic.
     bool open(const std::string& path);
 
-    bool isCached(const std::string& name) const override;
+    bool isCached(const std::string& name, const std::string& scriptDir = {}) const override;
     // The size of an entry already loaded through `loadResource`, else 0.
-    int32_t fileSize(const std::string& name) override;
+    int32_t fileSize(const std::string& name, const std::string& scriptDir = {}) override;
 
     // "..\" or "../" at the start is dropped; else the text 3 characters after a first ".." is kept; else
-    // the name is prefixed with `currentScriptDir`. Then every '/' becomes '\', the package's separator.
-    std::string cacheKey(const std::string& name) const override;
+    // the name is prefixed with `scriptDir`. Then every '/' becomes '\', the package's separator.
+    std::string cacheKey(const std::string& name, const std::string& scriptDir = {}) const override;
 
     // The package contents, read on first use. Problems met while reading are printed once.
     const data::packed::Archive& archive();
@@ -39,3 +41,5 @@ private:
     data::packed::Archive archive_;
     std::vector<std::string> problems_;
 };
+
+}  // namespace data

@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+namespace data {
+
 class ZorSmartPointerAbstract {
 public:
     virtual ~ZorSmartPointerAbstract() = default;
@@ -51,18 +53,36 @@ struct NullDestruct {
 
 // ---- kind names ----
 
-struct TextureNameFunctor { static const char* name() { return "Texture"; } };
-struct CubeTextureNameFunctor { static const char* name() { return "Texture"; } };
-struct VolumeTextureNameFunctor { static const char* name() { return "Texture"; } };
-struct SurfaceNameFunctor { static const char* name() { return "Surface"; } };
-struct EffectNameFunctor { static const char* name() { return "Effect"; } };
-struct MeshNameFunctor { static const char* name() { return "Mesh"; } };
-struct SkinnedMeshNameFunctor { static const char* name() { return "SkinnedMesh"; } };
-struct CSGMeshNameFunctor { static const char* name() { return "CSGMesh"; } };
-struct TypeNameFunctor { static const char* name() { return "Undefined"; } };
+struct TextureNameFunctor {
+    static const char* name() { return "Texture"; }
+};
+struct CubeTextureNameFunctor {
+    static const char* name() { return "Texture"; }
+};
+struct VolumeTextureNameFunctor {
+    static const char* name() { return "Texture"; }
+};
+struct SurfaceNameFunctor {
+    static const char* name() { return "Surface"; }
+};
+struct EffectNameFunctor {
+    static const char* name() { return "Effect"; }
+};
+struct MeshNameFunctor {
+    static const char* name() { return "Mesh"; }
+};
+struct SkinnedMeshNameFunctor {
+    static const char* name() { return "SkinnedMesh"; }
+};
+struct CSGMeshNameFunctor {
+    static const char* name() { return "CSGMesh"; }
+};
+struct TypeNameFunctor {
+    static const char* name() { return "Undefined"; }
+};
 
 // Shared bookkeeping of the two handle templates: the count cell and whether the last release frees it.
-namespace data::detail {
+namespace detail {
 struct CountCell {
     int32_t* count = nullptr;
     // True when the cell was allocated for a directly created resource (not a store's cache entry).
@@ -74,7 +94,7 @@ struct CountCell {
     // Drops one share; true when it was the last.
     bool dropRef() const { return count && --*count <= 0; }
 };
-}  // namespace data::detail
+}  // namespace detail
 
 template <class T, class Destruct = DeleteDestruct<T>, class NameFunctor = TypeNameFunctor>
 class ZorSmartPointer : public ZorSmartPointerAbstract {
@@ -209,3 +229,5 @@ private:
     char* data_ = nullptr;
     data::detail::CountCell cell_;
 };
+
+}  // namespace data

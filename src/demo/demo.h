@@ -18,9 +18,11 @@
 #include "demo/curve.h"
 #include "demo/joystick_sequence.h"
 #include "platform/dx/math.h"
-#include "render/clear_color.h"
+#include "render/render_state.h"
 
+namespace script {
 class ScriptHost;
+}
 
 namespace demo {
 
@@ -31,11 +33,11 @@ struct Setting {
 };
 
 struct Scene {
-    std::string name;      // unique key; also the name of the scriplet's script module
-    std::string scriplet;  // script file, "INCLUDE:" + description, or "SEQDATA:" + sequence number
+    std::string name;         // unique key; also the name of the scriplet's script module
+    std::string scriplet;     // script file, "INCLUDE:" + description, or "SEQDATA:" + sequence number
     std::string includeName;  // include the scene came from; "INCLUDE" on an include placeholder
     float start = -1;
-    float end = -1;  // -1: open-ended
+    float end = -1;                // -1: open-ended
     std::string tagStart, tagEnd;  // time tags overriding start and end
     bool initDone = false;
     bool begun = false;
@@ -83,7 +85,7 @@ class Demo {
 public:
     // A demo of one layer holding the default camera path scene "DemoPath" (0 to 45 s). Also empties the
     // process-wide PRT pool and light schemes.
-    explicit Demo(ScriptHost* host);
+    explicit Demo(script::ScriptHost* host);
 
     // ---- loading (demo_loader.cpp) ----
 
@@ -92,7 +94,8 @@ public:
     bool load(const std::string& fileName, const std::string& includeName = "", float* length = nullptr);
     bool loadInclude(const std::string& fileName, float start, float duration, int layer);
     // Compiles the scriplet, creates and inserts the scene, declares its extern variables.
-    bool registerScene(const std::string& sceneName, int layer, const std::string& scriplet, float start, float end);
+    bool registerScene(const std::string& sceneName, int layer, const std::string& scriplet, float start,
+                       float end);
     // Inserts after every scene that starts no later; returns the position.
     int addSceneToLayer(int layer, const Scene& scene);
 
@@ -111,7 +114,7 @@ public:
 
     // ---- the model ----
 
-    ScriptHost* host;
+    script::ScriptHost* host;
     std::vector<Layer> layers;
     std::set<std::string> includedFiles;
     std::map<std::string, float> timeTags;
@@ -124,14 +127,15 @@ public:
     int includeLayerOffset = 0;
     std::string includeNamePrefix;
     // The last three: red, green, blue of the frame's clear colour; scripts set it through the renderers.
-    int (&clearColor)[4] = render::clearColor();
+    int (&clearColor)[4] = render::renderState.clearColor;
     dx::Matrix worldReset = dx::matrixIdentity();
     Scene nullScene;
     CameraPath defaultPath;
 
     // Where scriplet compile errors go. Unset, an error ends the program as a demo cannot run without the
     // scene; `--check` collects them instead and the scene stays uncompiled.
-    std::function<void(const std::string& scene, const std::string& file, const std::string& error)> onCompileError;
+    std::function<void(const std::string& scene, const std::string& file, const std::string& error)>
+        onCompileError;
     // Set by tools that list problems: a description that fails without one of the loader's messages
     // (a missing file, or text that ends in the middle of a record) is reported through onLoadMessage.
     bool explainSilentFailures = false;
@@ -155,7 +159,8 @@ private:
                    std::map<int, std::string>& sequenceScenes);
     bool skipSceneBody(DescriptionReader& in);
     bool readTimeTags(DescriptionReader& in, const std::string& includeName);
-    bool readPrtPool(DescriptionReader& in, const std::string& directory, int version, const std::string& source);
+    bool readPrtPool(DescriptionReader& in, const std::string& directory, int version,
+                     const std::string& source);
     bool readLightSchemes(DescriptionReader& in);
     void applySettings(const std::string& sceneName, const std::vector<Setting>& settings);
     void loadSequences(const std::string& fileName, const std::map<int, std::string>& sequenceScenes);

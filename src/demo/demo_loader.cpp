@@ -1,14 +1,24 @@
 // Reading demo descriptions: the block format (versions 5 and 6) with includes, time tags, the PRT pool,
 // light schemes and joystick sequence files, and the older count format (versions 1 to 4).
+//
+// Index:
+//   reading helpers     text from the store, settings lines, scene headers
+//   the model           construction, messages, scene insertion, lookups
+//   scene registration  registerScene (compile, insert, declare externs)
+//   block format        load, loadFile, loadBlockFormat, readScene, applySettings, loadInclude
+//   tables              time tags, the PRT pool, light schemes
+//   sequence files      loadSequences
+//   count format        loadCountFormat
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/engine.h"
-#include "app/fatal_error.h"
 #include "data/database.h"
 #include "demo/demo.h"
 #include "demo/description_reader.h"
+#include "demo/scene_transform.h"
+#include "engine/engine.h"
+#include "engine/fatal_error.h"
 #include "render/light_schemes.h"
 #include "render/prt_pool.h"
 #include "script/script_host.h"
@@ -16,16 +26,20 @@
 namespace demo {
 namespace {
 
+// ---- reading helpers ----
+
 constexpr const char* kIncludePrefix = "INCLUDE:";
 constexpr const char* kSequencePrefix = "SEQDATA:";
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 // Reads a whole file of the data store as text; false when it is missing or empty.
 bool readText(const std::string& fileName, std::string& text) {
     if (!engine.database) return false;
-    ZorDataHandler_Text handler;
-    ZorSmartPointerTyped<char> buffer;
+    data::ZorDataHandler_Text handler;
+    data::ZorSmartPointerTyped<char> buffer;
     std::string error;
     if (!engine.database->loadResource(fileName, handler, buffer, 0, error) || !buffer.get()) return false;
     text = buffer.get();
@@ -73,7 +87,9 @@ struct SceneHeader {
 
 }  // namespace
 
-Demo::Demo(ScriptHost* scriptHost) : host(scriptHost) {
+// ---- the model ----
+
+Demo::Demo(script::ScriptHost* scriptHost) : host(scriptHost) {
     nullScene.name = "NoScene";
     nullScene.scriplet = "NoScriplet";
     Scene path;
@@ -86,8 +102,8 @@ Demo::Demo(ScriptHost* scriptHost) : host(scriptHost) {
     layers.resize(1);
     layers[0].push_back(path);
     rebuildSceneIndex();
-    render::prtPool().clear();
-    render::lightSchemes().clear();
+    render::renderState.prtPool.clear();
+    render::renderState.lightSchemes.clear();
 }
 
 void Demo::message(const std::string& text) {
@@ -145,6 +161,8 @@ float Demo::timeTag(const std::string& name) const {
     return it == timeTags.end() ? 0.0f : it->second;
 }
 
+// ---- scene registration ----
+
 bool Demo::registerScene(const std::string& sceneName, int layer, const std::string& scriplet, float start,
                          float end) {
     Scene scene;
@@ -162,7 +180,8 @@ bool Demo::registerScene(const std::string& sceneName, int layer, const std::str
             std::string error;
             scene.compiled = host && host->compile(sceneName, source, error);
             if (!scene.compiled && !error.empty()) {
-                if (!onCompileError) fatalLoadError("Error compiling scene (" + sceneName + ") - Abort\n" + error);
+                if (!onCompileError)
+                    fatalLoadError("Error compiling scene (" + sceneName + ") - Abort\n" + error);
                 onCompileError(sceneName, scriplet, error);
             }
         }
@@ -178,13 +197,7 @@ bool Demo::registerScene(const std::string& sceneName, int layer, const std::str
         declare("jstk_playback_id", "float", "0");
         declare("jstk_record_id", "float", "-1");
     } else {
-        static const std::pair<const char*, const char*> transform[] = {
-            {"script_pos_x", "0"},  {"script_pos_y", "0"},  {"script_pos_z", "0"},  {"script_rot_x", "0"},
-            {"script_rot_y", "0"},  {"script_rot_z", "0"},  {"script_dir_x", "1"},  {"script_dir_y", "0"},
-            {"script_dir_z", "0"},  {"script_up_x", "0"},   {"script_up_y", "1"},   {"script_up_z", "0"},
-            {"script_scal_x", "1"}, {"script_scal_y", "1"}, {"script_scal_z", "1"},
-        };
-        for (const auto& [name, value] : transform) declare(name, "float", value);
+        for (const TransformExtern& t : kTransformExterns) declare(t.name, "float", t.defaultText);
     }
     char time[64];
     std::snprintf(time, sizeof time, "%f", start);
@@ -196,9 +209,11 @@ bool Demo::registerScene(const std::string& sceneName, int layer, const std::str
     return true;
 }
 
+// ---- block format ----
+
 void Demo::clearForMainLoad() {
-    render::prtPool().clear();
-    render::lightSchemes().clear();
+    render::renderState.prtPool.clear();
+    render::renderState.lightSchemes.clear();
     timeTags.clear();
     timeTagSources.clear();
     layers.clear();
@@ -213,8 +228,10 @@ bool Demo::load(const std::string& fileName, const std::string& includeName, flo
     const int messagesBefore = messageCount_;
     const bool loaded = loadFile(fileName, includeName, length);
     if (!loaded && explainSilentFailures && messageCount_ == messagesBefore)
-        message(std::string(readable(fileName) ? "the text ends in the middle of a record, or a value is not a number"
-                                               : "missing or empty") + "\n");
+        message(std::string(readable(fileName)
+                                ? "the text ends in the middle of a record, or a value is not a number"
+                                : "missing or empty") +
+                "\n");
     fileStack_.pop_back();
     return loaded;
 }
@@ -410,6 +427,8 @@ bool Demo::loadInclude(const std::string& fileName, float start, float duration,
     return ok;
 }
 
+// ---- tables ----
+
 bool Demo::readTimeTags(DescriptionReader& in, const std::string& includeName) {
     std::string line;
     while (in.line(line) && !contains(line, "}TIMETAGS")) {
@@ -457,7 +476,7 @@ bool readLightScheme(DescriptionReader& in) {
     int ignored = 0, count = 0;
     in >> name >> ignored >> count;
     if (!in || count < 0) return false;
-    render::LightScheme& scheme = render::lightSchemes()[name];
+    render::LightScheme& scheme = render::renderState.lightSchemes[name];
     scheme = render::LightScheme{};
     for (int i = 0; i < count && in; ++i) {
         render::SchemeLight light;
@@ -485,13 +504,14 @@ bool readTable(DescriptionReader& in, const char* closing, ReadEntry readEntry) 
 
 }  // namespace
 
-bool Demo::readPrtPool(DescriptionReader& in, const std::string& directory, int version, const std::string& source) {
+bool Demo::readPrtPool(DescriptionReader& in, const std::string& directory, int version,
+                       const std::string& source) {
     return readTable(in, "}PRTPOOL", [&] {
         std::string name;
         render::PrtPoolEntry entry;
         if (!readPrtEntry(in, directory, version, name, entry)) return false;
         entry.source = source;
-        auto& pool = render::prtPool();
+        auto& pool = render::renderState.prtPool;
         if (pool.count(name)) return true;  // the first definition of a name stays
         render::preparePrtPoolEntry(pool[name] = entry);
         return true;
@@ -501,6 +521,8 @@ bool Demo::readPrtPool(DescriptionReader& in, const std::string& directory, int 
 bool Demo::readLightSchemes(DescriptionReader& in) {
     return readTable(in, "}LIGHTS", [&] { return readLightScheme(in); });
 }
+
+// ---- sequence files ----
 
 void Demo::loadSequences(const std::string& fileName, const std::map<int, std::string>& sequenceScenes) {
     for (int n = 0; n < 100; ++n) {
@@ -520,6 +542,8 @@ void Demo::loadSequences(const std::string& fileName, const std::map<int, std::s
         sequences.push_back(std::move(slot));
     }
 }
+
+// ---- count format ----
 
 bool Demo::loadCountFormat(DescriptionReader& in, int version) {
     layers.clear();
@@ -576,7 +600,7 @@ bool Demo::loadCountFormat(DescriptionReader& in, int version) {
             std::string name;
             render::PrtPoolEntry entry;
             if (!readPrtEntry(in, "", 5, name, entry)) return false;
-            auto& pool = render::prtPool();
+            auto& pool = render::renderState.prtPool;
             auto existing = pool.find(name);
             if (existing != pool.end() && existing->second.sameSettings(entry)) continue;
             render::preparePrtPoolEntry(pool[name] = entry);

@@ -1,27 +1,18 @@
 #include "demo/game_pads.h"
 
+#include "demo/demo_state.h"
+
 namespace demo {
-namespace {
-
-std::array<GamePad, 4>& pads() {
-    static std::array<GamePad, 4> records{};
-    return records;
-}
-
-std::map<int, GamePad>& extraPads() {
-    static std::map<int, GamePad> records;
-    return records;
-}
-
-}  // namespace
 
 GamePad* findGamePad(int id) {
-    if (id >= 0) return id < 4 ? &pads()[size_t(id)] : nullptr;
-    auto it = extraPads().find(id);
-    return it == extraPads().end() ? nullptr : &it->second;
+    if (id >= 0) return id < 4 ? &demoState.gamePads[size_t(id)] : nullptr;
+    auto it = demoState.extraGamePads.find(id);
+    return it == demoState.extraGamePads.end() ? nullptr : &it->second;
 }
 
-GamePad& extraGamePad(int id) { return extraPads()[id]; }
+GamePad& extraGamePad(int id) {
+    return demoState.extraGamePads[id];
+}
 
 void setGamePadButton(GamePad& pad, int button, bool down, uint32_t nowMs) {
     if (button < 0 || button >= 12) return;

@@ -1,5 +1,7 @@
 #include "demo/joystick_sequence.h"
 
+#include "demo/demo_state.h"
+
 namespace demo {
 namespace {
 
@@ -25,7 +27,9 @@ bool readState(std::istream& in, JoystickState& state) {
 }
 
 // The pad shows pressed when its press stamp is the later one.
-bool stampsSayPressed(const JoystickButton& b) { return b.pressStamp > b.releaseStamp; }
+bool stampsSayPressed(const JoystickButton& b) {
+    return b.pressStamp > b.releaseStamp;
+}
 
 void mergeStamps(const JoystickButton& recorded, JoystickButton& live, int32_t nowMs) {
     if (recorded.pressStamp == 0 && recorded.releaseStamp == 0) return;
@@ -56,14 +60,9 @@ bool readSequence(std::istream& in, SequenceSlot& slot) {
     return true;
 }
 
-std::map<int, JoystickState>& joystickStates() {
-    static std::map<int, JoystickState> states;
-    return states;
-}
-
 void playSequence(const SequenceSlot& slot, float slotTime, int32_t nowMs) {
     if (slot.entries.empty()) return;
-    JoystickState& live = joystickStates()[slot.playbackId];
+    JoystickState& live = demoState.joystickStates[slot.playbackId];
     if (slotTime < slot.entries.front().time) {
         live = JoystickState{};
         return;

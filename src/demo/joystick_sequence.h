@@ -43,7 +43,6 @@ struct SequenceSlot {
 bool readSequence(std::istream& in, SequenceSlot& slot);
 
 // The joystick states scripts read, by playback id; refreshed every frame.
-std::map<int, JoystickState>& joystickStates();
 
 // Makes `slot`'s recording the state of its playback id at `slotTime` (seconds from the start of its
 // scene). Button stamps are merged so that transitions carry the live clock `nowMs`.

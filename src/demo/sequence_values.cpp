@@ -1,16 +1,12 @@
 #include "demo/sequence_values.h"
 
 #include "demo/demo.h"
+#include "demo/demo_state.h"
 
 namespace demo {
 
-SequenceValues& sequenceValues() {
-    static SequenceValues values;
-    return values;
-}
-
 void updateSequenceData(Demo& demo, float t) {
-    SequenceValues& v = sequenceValues();
+    SequenceValues& v = demoState.sequenceValues;
     v.curveSources.clear();
     v.pathSources.clear();  // rebuilt below; never left pointing into an older model
     for (const Layer& layer : demo.layers) {
@@ -53,22 +49,24 @@ void updateJoystickPlayback(Demo& demo, float t, int32_t nowMs) {
     }
 }
 
-float getCurveData(const std::string& scene) { return sequenceValues().curveValues[scene]; }
+float getCurveData(const std::string& scene) {
+    return demoState.sequenceValues.curveValues[scene];
+}
 
 float getCurveDataValue(const std::string& scene, float x) {
-    const auto& sources = sequenceValues().curveSources;
+    const auto& sources = demoState.sequenceValues.curveSources;
     auto it = sources.find(scene);
     return it == sources.end() ? 0.0f : evaluateCurve(*it->second, x);
 }
 
 dx::Vector3 getPathData(const std::string& scene) {
-    const auto& values = sequenceValues().pathValues;
+    const auto& values = demoState.sequenceValues.pathValues;
     auto it = values.find(scene);
     return it == values.end() ? dx::Vector3{0, 0, 0} : it->second;
 }
 
 dx::Vector3 getPathDataValue(const std::string& scene, float fraction) {
-    const auto& sources = sequenceValues().pathSources;
+    const auto& sources = demoState.sequenceValues.pathSources;
     auto it = sources.find(scene);
     if (it == sources.end() || it->second->keys.empty()) return {0, 0, 0};
     return pathPosition(*it->second, fraction * it->second->keys.back().time);

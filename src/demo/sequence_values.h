@@ -18,8 +18,6 @@ struct SequenceValues {
     std::map<std::string, dx::Vector3> pathValues;
 };
 
-SequenceValues& sequenceValues();
-
 // Rebuilds the tables for time `t`.
 void updateSequenceData(Demo& demo, float t);
 // Advances every joystick sequence to time `t`; `nowMs` is the millisecond clock of this frame.

@@ -1,205 +1,132 @@
 // Playing the demo: starting the scenes once, then per frame the four passes over layers and scenes.
+//
+// Index:
+//   scene calls        the current-scene values, entry points with the render state saved around them
+//   Demo::startScenes  every scene's init, with the loading bar
+//   frame helpers      scene and include transforms, published externs, time-tag overrides
+//   Demo::renderFrame  the four passes of one frame
+//   applyCamera        a camera path's view and projection on the device
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
-#include "app/engine.h"
-#include "demo/current_scene.h"
 #include "demo/demo.h"
-#include "demo/render_state_hooks.h"
+#include "demo/demo_state.h"
+#include "demo/scene_transform.h"
 #include "demo/sequence_values.h"
+#include "engine/engine.h"
 #include "platform/gfx/device.h"
 #include "platform/os/clock.h"
-#include "render/camera_state.h"
-#include "render/prt_pool.h"
+#include "render/render_state.h"
 #include "script/script_host.h"
 
 namespace demo {
-
-CurrentScene& currentScene() {
-    static CurrentScene current;
-    return current;
-}
-
-RenderStateHooks& renderStateHooks() {
-    static RenderStateHooks hooks;
-    return hooks;
-}
-
 namespace {
 
-void saveState() {
-    if (renderStateHooks().save) renderStateHooks().save();
-}
-void restoreState() {
-    if (renderStateHooks().restore) renderStateHooks().restore();
-}
-void captureDefaults() {
-    static bool captured = false;
-    if (captured) return;
-    captured = true;
-    if (renderStateHooks().captureDefaults) renderStateHooks().captureDefaults();
-}
+// ---- scene calls ----
 
-const D3DMATRIX* asD3D(const dx::Matrix& m) { return reinterpret_cast<const D3DMATRIX*>(&m); }
+const D3DMATRIX* asD3D(const dx::Matrix& m) {
+    return reinterpret_cast<const D3DMATRIX*>(&m);
+}
 
 void setCurrentScene(const Scene& scene, float t) {
-    CurrentScene& current = currentScene();
-    current.time = t;
+    CurrentScene& current = demoState.currentScene;
     current.start = scene.start;
     current.end = scene.end;
     current.name = scene.name;
     float progress = scene.end == scene.start ? 0 : (t - scene.start) / (scene.end - scene.start);
     if (scene.end == -1 || !std::isfinite(progress)) progress = 0;
     current.progress = std::clamp(progress, 0.0f, 1.0f);
-    engine.sceneStart = current.start;
-    engine.sceneEnd = current.end;
-    engine.sceneProgress = current.progress;
 }
 
-ScriptModule* moduleOf(ScriptHost* host, const Scene& scene) {
+script::ScriptModule* moduleOf(script::ScriptHost* host, const Scene& scene) {
     if (!host) return nullptr;
     if (scene.moduleGeneration != host->moduleGeneration) {
         scene.module = host->findModule(scene.name);
         scene.moduleGeneration = host->moduleGeneration;
     }
-    return static_cast<ScriptModule*>(scene.module);
+    return static_cast<script::ScriptModule*>(scene.module);
 }
 
 // Entry points a scriplet lacks are skipped here rather than looked up by name in the host: a demo of
 // many scenes calls several absent ones per scene and frame. Their extern values still reach the script
 // before the next function that does run.
-bool hasEntry(ScriptHost* host, const Scene& scene, EntryKind kind) {
-    ScriptModule* module = moduleOf(host, scene);
+bool hasEntry(script::ScriptHost* host, const Scene& scene, script::EntryKind kind) {
+    script::ScriptModule* module = moduleOf(host, scene);
     return module && module->entryPoints[size_t(kind)];
 }
 
-void call(ScriptHost* host, const Scene& scene, EntryKind kind) {
+void call(script::ScriptHost* host, const Scene& scene, script::EntryKind kind) {
     if (hasEntry(host, scene, kind)) host->callEntry(scene.name, kind);
 }
 
 // An entry point with the render state saved before and restored after. Saving, restoring and setting
 // the scene's values around a function the scriplet lacks would change nothing, so that is skipped.
-void callSaved(ScriptHost* host, const Scene& scene, EntryKind kind, float t) {
+void callSaved(script::ScriptHost* host, const Scene& scene, script::EntryKind kind, float t) {
     if (!hasEntry(host, scene, kind)) return;
     setCurrentScene(scene, t);
-    saveState();
+    render::pushAllStates();
     host->callEntry(scene.name, kind);
-    restoreState();
-}
-
-// The externs a transform is made of, as offsets into TransformValues (x, y, z of one vector3 each).
-struct TransformExtern {
-    const char* name;
-    dx::Vector3 TransformValues::*vector;
-    float dx::Vector3::*component;
-};
-constexpr TransformExtern kTransformExterns[] = {
-    {"script_pos_x", &TransformValues::position, &dx::Vector3::x},
-    {"script_pos_y", &TransformValues::position, &dx::Vector3::y},
-    {"script_pos_z", &TransformValues::position, &dx::Vector3::z},
-    {"script_scal_x", &TransformValues::scale, &dx::Vector3::x},
-    {"script_scal_y", &TransformValues::scale, &dx::Vector3::y},
-    {"script_scal_z", &TransformValues::scale, &dx::Vector3::z},
-    {"script_rot_x", &TransformValues::rotation, &dx::Vector3::x},
-    {"script_rot_y", &TransformValues::rotation, &dx::Vector3::y},
-    {"script_rot_z", &TransformValues::rotation, &dx::Vector3::z},
-    {"script_dir_x", &TransformValues::direction, &dx::Vector3::x},
-    {"script_dir_y", &TransformValues::direction, &dx::Vector3::y},
-    {"script_dir_z", &TransformValues::direction, &dx::Vector3::z},
-    {"script_up_x", &TransformValues::up, &dx::Vector3::x},
-    {"script_up_y", &TransformValues::up, &dx::Vector3::y},
-    {"script_up_z", &TransformValues::up, &dx::Vector3::z},
-};
-
-// Reads a module's transform externs: S · B · Rz · Ry · Rx · W · T(P), row vectors. The values are read
-// in one pass over the module's externs (a scene has a handful), as this runs for every scene twice a frame.
-dx::Matrix computeTransform(const std::vector<ExternVariable>* externs, TransformValues& values) {
-    TransformValues v;
-    bool hasRotation = false, hasBasis = false;
-    static const std::vector<ExternVariable> none;
-    for (const ExternVariable& e : externs ? *externs : none) {
-        if (e.name.size() < 12 || e.name.compare(0, 7, "script_") != 0) continue;
-        for (const TransformExtern& t : kTransformExterns) {
-            if (e.name != t.name) continue;
-            // As "%f" reads it: leading blanks skipped, the number's text taken, anything else is 0.
-            v.*t.vector.*t.component = std::strtof(e.value.c_str(), nullptr);
-            hasRotation = hasRotation || (t.component == &dx::Vector3::x && t.vector == &TransformValues::rotation);
-            hasBasis = hasBasis || (t.component == &dx::Vector3::x && t.vector == &TransformValues::direction);
-            break;
-        }
-    }
-    values = v;
-
-    dx::Matrix m = dx::matrixScaling(v.scale.x, v.scale.y, v.scale.z);
-    if (hasBasis) {
-        const dx::Vector3 side = dx::vec3Cross(v.direction, v.up);
-        dx::Matrix basis = dx::matrixIdentity();
-        const dx::Vector3 rows[] = {v.direction, v.up, side};
-        for (int r = 0; r < 3; ++r) basis.m[r][0] = rows[r].x, basis.m[r][1] = rows[r].y, basis.m[r][2] = rows[r].z;
-        m = dx::matrixMultiply(m, basis);
-    }
-    if (hasRotation) {
-        m = dx::matrixMultiply(m, dx::matrixRotationAxis({0, 0, 1}, v.rotation.z));
-        m = dx::matrixMultiply(m, dx::matrixRotationAxis({0, 1, 0}, v.rotation.y));
-        m = dx::matrixMultiply(m, dx::matrixRotationAxis({1, 0, 0}, v.rotation.x));
-    }
-    return dx::matrixMultiply(m, dx::matrixTranslation(v.position.x, v.position.y, v.position.z));
+    render::popAllStates();
 }
 
 // The transform of `module`, from its cache while the module's externs are unchanged.
-dx::Matrix transformOf(ScriptHost* host, ScriptModule* compiled, const std::string& module,
+dx::Matrix transformOf(script::ScriptHost* host, script::ScriptModule* compiled, const std::string& module,
                        Scene::TransformCache& cache, TransformValues& values) {
     if (compiled && cache.module == compiled && cache.revision == compiled->externRevision) {
         values = cache.values;
         return cache.matrix;
     }
-    const std::vector<ExternVariable>* externs = compiled ? &compiled->externs : nullptr;
+    const std::vector<script::ExternVariable>* externs = compiled ? &compiled->externs : nullptr;
     if (!compiled && host) {
         if (auto pending = host->pendingExterns.find(module); pending != host->pendingExterns.end())
             externs = &pending->second;
     }
-    const dx::Matrix m = computeTransform(externs, values);
+    const dx::Matrix m = computeSceneTransform(externs, values);
     cache = {compiled, compiled ? compiled->externRevision : 0, m, values};
     return m;
 }
 
 }  // namespace
 
+// ---- Demo::startScenes ----
+
 void Demo::startScenes() {
     loading = true;
-    captureDefaults();
-    saveState();
+    render::captureDeviceStatesOnce();
+    render::pushAllStates();
     updateSequenceData(*this, 0);
 
     int denominator = 0;
     for (const Layer& layer : layers)
         for (const Scene& scene : layer)
             if (!scene.isCameraPath && !scene.isCurve && !scene.isPath && scene.compiled) ++denominator;
-    denominator += 5 * int(render::prtPool().size());
+    denominator += 5 * int(render::renderState.prtPool.size());
 
     int handled = 0;
     for (Layer& layer : layers) {
         for (Scene& scene : layer) {
-            if (scene.isCameraPath || scene.isCurve || scene.isPath || scene.isPlaceholder || scene.isPassive ||
-                !scene.compiled)
+            if (scene.isCameraPath || scene.isCurve || scene.isPath || scene.isPlaceholder ||
+                scene.isPassive || !scene.compiled)
                 continue;
-            if (showLoadingProgress && denominator > 0) showLoadingProgress(float(handled) / float(denominator));
+            if (showLoadingProgress && denominator > 0)
+                showLoadingProgress(float(handled) / float(denominator));
             ++handled;
             if (!scene.initDone) {
-                callSaved(host, scene, EntryKind::Init, 0);
+                callSaved(host, scene, script::EntryKind::Init, 0);
                 scene.initDone = true;
             }
         }
     }
-    restoreState();
+    render::popAllStates();
     loading = false;
 }
 
+// ---- frame helpers ----
+
 void Demo::applySceneTransform(const Scene& scene) {
     gfx::Device* device = engine.device;
-    CurrentScene& current = currentScene();
+    CurrentScene& current = demoState.currentScene;
     if (device) device->GetTransform(D3DTS_WORLD, reinterpret_cast<D3DMATRIX*>(&worldReset));
     if (!scene.includeName.empty()) {
         current.includeTransform =
@@ -226,7 +153,8 @@ bool Demo::anyPublishedExterns() {
         publishedCheckedAt_ = host->moduleGeneration;
         anyPublished_ = false;
         for (const auto& [name, module] : host->modules)
-            for (const ExternVariable& v : module->externs) anyPublished_ = anyPublished_ || v.isGlobal || v.isImport;
+            for (const script::ExternVariable& v : module->externs)
+                anyPublished_ = anyPublished_ || v.isGlobal || v.isImport;
     }
     return anyPublished_;
 }
@@ -243,14 +171,16 @@ void Demo::applyTagOverride(Scene& scene) {
         rescalePath(scene.path, (l - k) - scene.path.keys.back().time);
 }
 
+// ---- Demo::renderFrame ----
+
 void Demo::renderFrame() {
     if (loading) return;
     const float t = host ? host->time : 0;
-    captureDefaults();
-    saveState();
+    render::captureDeviceStatesOnce();
+    render::pushAllStates();
     updateSequenceData(*this, t);
     updateJoystickPlayback(*this, t, int32_t(os::timeGetTime()));
-    currentScene().timeTags = timeTags;
+    demoState.currentScene.timeTags = timeTags;
 
     // Pass 1: tag overrides, init, begin, preRender.
     for (Layer& layer : layers) {
@@ -259,21 +189,21 @@ void Demo::renderFrame() {
             applyTagOverride(scene);
             if (!scene.isScriptScene()) continue;
             if (!scene.initDone) {
-                callSaved(host, scene, EntryKind::Init, t);
+                callSaved(host, scene, script::EntryKind::Init, t);
                 scene.initDone = true;
             }
             if (!scene.activeAt(t)) continue;
             if (!scene.begun) {
-                callSaved(host, scene, EntryKind::Begin, t);
+                callSaved(host, scene, script::EntryKind::Begin, t);
                 scene.begun = true;
             }
-            if (!hasEntry(host, scene, EntryKind::PreRender)) continue;
+            if (!hasEntry(host, scene, script::EntryKind::PreRender)) continue;
             setCurrentScene(scene, t);
-            saveState();
+            render::pushAllStates();
             applySceneTransform(scene);
-            call(host, scene, EntryKind::PreRender);
+            call(host, scene, script::EntryKind::PreRender);
             resetSceneTransform(scene);
-            restoreState();
+            render::popAllStates();
         }
     }
 
@@ -290,7 +220,8 @@ void Demo::renderFrame() {
     if (device) {
         device->BeginScene();
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER,
-                      D3DCOLOR_XRGB(clearColor[1] & 0xFF, clearColor[2] & 0xFF, clearColor[3] & 0xFF), 1.0f, 0);
+                      D3DCOLOR_XRGB(clearColor[1] & 0xFF, clearColor[2] & 0xFF, clearColor[3] & 0xFF), 1.0f,
+                      0);
     }
 
     // Pass 3: cameras and render. Render state is shared between the scenes of a frame on purpose.
@@ -300,10 +231,10 @@ void Demo::renderFrame() {
             setCurrentScene(scene, t);
             if (!scene.activeAt(t)) continue;
             if (scene.isCameraPath) {
-                if (!render::cameraState().interactive) applyCamera(scene.path, t - scene.start);
+                if (!render::renderState.camera.interactive) applyCamera(scene.path, t - scene.start);
             } else if (scene.isScriptScene()) {
                 applySceneTransform(scene);
-                call(host, scene, EntryKind::Render);
+                call(host, scene, script::EntryKind::Render);
                 resetSceneTransform(scene);
             }
         }
@@ -313,22 +244,25 @@ void Demo::renderFrame() {
     for (Layer& layer : layers) {
         for (Scene& scene : layer) {
             if (!scene.isScriptScene()) continue;
-            if (scene.activeAt(t)) callSaved(host, scene, EntryKind::PostRender, t);
+            if (scene.activeAt(t)) callSaved(host, scene, script::EntryKind::PostRender, t);
             if (t > scene.end && scene.end != -1 && scene.begun) {
-                callSaved(host, scene, EntryKind::End, t);
+                callSaved(host, scene, script::EntryKind::End, t);
                 scene.begun = false;
             }
         }
     }
 
     if (device) device->EndScene();
-    restoreState();
+    render::popAllStates();
 }
 
+// ---- applyCamera ----
+
 void applyCamera(CameraPath& path, float time) {
-    const float aspect = engine.screenHeight > 0 ? float(engine.screenWidth) / float(engine.screenHeight) : 4.0f / 3;
+    const float aspect =
+        engine.screenHeight > 0 ? float(engine.screenWidth) / float(engine.screenHeight) : 4.0f / 3;
     const CameraView view = cameraAt(path, time, aspect);
-    render::CameraState& camera = render::cameraState();
+    render::CameraState& camera = render::renderState.camera;
     camera.eye = view.eye;
     camera.target = view.target;
     camera.up = view.up;

@@ -14,18 +14,18 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "app/engine.h"
 #include "data/database.h"
-#include "demo/current_scene.h"
 #include "demo/demo.h"
+#include "demo/demo_state.h"
 #include "demo/game_pads.h"
 #include "demo/sequence_values.h"
+#include "engine/engine.h"
 #include "platform/dx/math.h"
 #include "platform/os/clock.h"
 #include "script/api_table.h"
@@ -37,16 +37,16 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.5707964f;
 
-Demo* scriptDemo = nullptr;
-
 // ---- logging ----
 
 // Log lines go to the debugger stream (stderr here) and to standard output; once only when both lead
 // to the same place (a terminal, or one log file), where the copy would only double every line.
 bool sameStream() {
     static const bool same = [] {
-        struct stat out {}, err {};
-        return fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+        struct stat out {
+        }, err{};
+        return fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
+               out.st_ino == err.st_ino;
     }();
     return same;
 }
@@ -69,19 +69,27 @@ std::string formatted(size_t buffer, const char* format, ...) {
     return out;
 }
 
-void logPrint(std::string text) { logLine(text); }
-void logPrint1i(const std::string& s, const int& i) { logLine(formatted(128, "%s %d", s.c_str(), i)); }
-void logPrint1f(const std::string& s, const float& f) { logLine(formatted(128, "%s %f", s.c_str(), f)); }
+void logPrint(std::string text) {
+    logLine(text);
+}
+void logPrint1i(const std::string& s, const int& i) {
+    logLine(formatted(128, "%s %d", s.c_str(), i));
+}
+void logPrint1f(const std::string& s, const float& f) {
+    logLine(formatted(128, "%s %f", s.c_str(), f));
+}
 void logPrint1v(const std::string& s, const dx::Vector3& v) {
     logLine(formatted(128, "%s %f %f %f", s.c_str(), v.x, v.y, v.z));
 }
 void logPrint1m(const std::string& s, const dx::Matrix& m) {
     const auto& a = m.m;
-    logLine(formatted(1024, "%s\n%f %f %f %f\n%f %f %f %f\n%f %f %f %f\n%f %f %f %f", s.c_str(), a[0][0], a[0][1],
-                      a[0][2], a[0][3], a[1][0], a[1][1], a[1][2], a[1][3], a[2][0], a[2][1], a[2][2], a[2][3],
-                      a[3][0], a[3][1], a[3][2], a[3][3]));
+    logLine(formatted(1024, "%s\n%f %f %f %f\n%f %f %f %f\n%f %f %f %f\n%f %f %f %f", s.c_str(), a[0][0],
+                      a[0][1], a[0][2], a[0][3], a[1][0], a[1][1], a[1][2], a[1][3], a[2][0], a[2][1],
+                      a[2][2], a[2][3], a[3][0], a[3][1], a[3][2], a[3][3]));
 }
-void logPrintf1i(const std::string& f, const int& i) { logLine(formatScriptText(f, &i, 1, nullptr, 0).substr(0, 127)); }
+void logPrintf1i(const std::string& f, const int& i) {
+    logLine(formatScriptText(f, &i, 1, nullptr, 0).substr(0, 127));
+}
 void logPrintf1f(const std::string& f, const float& a) {
     const double v[] = {a};
     logLine(formatScriptText(f, nullptr, 0, v, 1).substr(0, 127));
@@ -97,9 +105,15 @@ void logPrintf3f(const std::string& f, const float& a, const float& b, const flo
 
 // ---- scene, time and demo control ----
 
-float getSceneStart() { return engine.sceneStart; }
-float getSceneEnd() { return engine.sceneEnd; }
-float getSceneProgress() { return engine.sceneProgress; }
+float getSceneStart() {
+    return demoState.currentScene.start;
+}
+float getSceneEnd() {
+    return demoState.currentScene.end;
+}
+float getSceneProgress() {
+    return demoState.currentScene.progress;
+}
 
 float getAbsoluteTime() {
     static const uint32_t origin = os::timeGetTime();
@@ -107,7 +121,7 @@ float getAbsoluteTime() {
 }
 
 void pause(bool paused) {
-    if (ScriptHost* host = ScriptHost::current()) host->paused = paused;
+    if (script::ScriptHost* host = script::ScriptHost::current()) host->paused = paused;
 }
 void isPaused() {}  // declared without a result: scripts get nothing from it
 
@@ -115,82 +129,158 @@ void demoSetTime(float t) {
     engine.setTimeValue = t;
     engine.setTimeRequested = true;
 }
-void endDemo() { engine.endRequested = true; }
+void endDemo() {
+    engine.endRequested = true;
+}
 
-dx::Vector3 getScenePos() { return currentScene().scene.position; }
-dx::Vector3 getSceneScale() { return currentScene().scene.scale; }
-dx::Vector3 getSceneRot() { return currentScene().scene.rotation; }
-dx::Vector3 getSceneDir() { return currentScene().scene.direction; }
-dx::Vector3 getSceneUp() { return currentScene().scene.up; }
+dx::Vector3 getScenePos() {
+    return demoState.currentScene.scene.position;
+}
+dx::Vector3 getSceneScale() {
+    return demoState.currentScene.scene.scale;
+}
+dx::Vector3 getSceneRot() {
+    return demoState.currentScene.scene.rotation;
+}
+dx::Vector3 getSceneDir() {
+    return demoState.currentScene.scene.direction;
+}
+dx::Vector3 getSceneUp() {
+    return demoState.currentScene.scene.up;
+}
 
 float getTimeTag(std::string name) {
-    const auto& tags = scriptDemo ? scriptDemo->timeTags : currentScene().timeTags;
+    const Demo* demo = demoState.scriptDemo;
+    const auto& tags = demo ? demo->timeTags : demoState.currentScene.timeTags;
     auto it = tags.find(name);
     return it == tags.end() ? -1.0f : it->second;
 }
 
 // The named-call functions do nothing at all for a scene the demo does not know.
-ScriptHost* hostForScene(const std::string& scene) {
-    if (!scriptDemo || !scriptDemo->sceneIndex.count(scene)) return nullptr;
-    return ScriptHost::current();
+script::ScriptHost* hostForScene(const std::string& scene) {
+    const Demo* demo = demoState.scriptDemo;
+    if (!demo || !demo->sceneIndex.count(scene)) return nullptr;
+    return script::ScriptHost::current();
 }
 void execSceneFunc(std::string scene, std::string function) {
-    if (ScriptHost* host = hostForScene(scene)) host->execScriptNoArg(scene, function);
+    if (script::ScriptHost* host = hostForScene(scene)) host->execScriptNoArg(scene, function);
 }
 void execSceneFunc1Float(std::string scene, std::string function, float a) {
-    if (ScriptHost* host = hostForScene(scene)) host->execScript1Float(scene, function, a);
+    if (script::ScriptHost* host = hostForScene(scene)) host->execScript1Float(scene, function, a);
 }
 void execSceneFunc1Float1Int(std::string scene, std::string function, float a, int b) {
-    if (ScriptHost* host = hostForScene(scene)) host->execScript1Float1Int(scene, function, a, b);
+    if (script::ScriptHost* host = hostForScene(scene)) host->execScript1Float1Int(scene, function, a, b);
 }
 
 // ---- sequence data ----
 
-float scriptCurveData(std::string name) { return getCurveData(name); }
-float scriptCurveDataValue(std::string name, float x) { return getCurveDataValue(name, x); }
-dx::Vector3 scriptPathData(std::string name) { return getPathData(name); }
-dx::Vector3 scriptPathDataValue(std::string name, float x) { return getPathDataValue(name, x); }
+float scriptCurveData(std::string name) {
+    return getCurveData(name);
+}
+float scriptCurveDataValue(std::string name, float x) {
+    return getCurveDataValue(name, x);
+}
+dx::Vector3 scriptPathData(std::string name) {
+    return getPathData(name);
+}
+dx::Vector3 scriptPathDataValue(std::string name, float x) {
+    return getPathDataValue(name, x);
+}
 
 // ---- quality settings and random numbers ----
 
 int engineGetQualitySettings(int which) {
     switch (which) {
-        case 0: return engine.reduceLod;
-        case 1: return engine.pixShaders;
+        case 0:
+            return engine.reduceLod;
+        case 1:
+            return engine.pixShaders;
         case 2:
-        case 3: return 1;
-        default: return 0;
+        case 3:
+            return 1;
+        default:
+            return 0;
     }
 }
-int qualityReduceLod() { return engine.reduceLod; }
-int qualityPixShaders() { return engine.pixShaders; }
+int qualityReduceLod() {
+    return engine.reduceLod;
+}
+int qualityPixShaders() {
+    return engine.pixShaders;
+}
 
-void scriptSrand(int seed) { std::srand(unsigned(seed)); }
-float randf() { return float(std::rand() % 10000) / 9999.0f; }
-int scriptRand(int n) { return n > 0 ? std::rand() % n : 0; }
+void scriptSrand(int seed) {
+    std::srand(unsigned(seed));
+}
+float randf() {
+    return float(std::rand() % 10000) / 9999.0f;
+}
+int scriptRand(int n) {
+    return n > 0 ? std::rand() % n : 0;
+}
 
 // ---- float functions ----
 
-float fSin(const float& x) { return std::sin(x); }
-float fCos(const float& x) { return std::cos(x); }
-float fTan(const float& x) { return std::tan(x); }
-float fAsin(const float& x) { return std::asin(x); }
-float fAcos(const float& x) { return std::acos(x); }
-float fAtan(const float& x) { return std::atan(x); }
-float degrees(const float& x) { return x * 180 / kPi; }
-float radians(const float& x) { return x * kPi / 180; }
-float fPow(const float& x, const float& y) { return std::pow(x, y); }
-float fSqrt(const float& x) { return std::sqrt(x); }
-float fAbs(const float& x) { return std::fabs(x); }
-float fFloor(const float& x) { return std::floor(x); }
-float fCeil(const float& x) { return std::ceil(x); }
-float fMod(const float& x, const float& y) { return std::fmod(x, y); }
-float fract(const float& x) { return x - std::floor(x); }
-float fMin(const float& a, const float& b) { return b > a ? a : b; }
-float fMax(const float& a, const float& b) { return b < a ? a : b; }
-float clamp(const float& x, const float& lo, const float& hi) { return lo > x ? lo : (hi < x ? hi : x); }
-float mix(const float& a, const float& b, const float& t) { return (1 - t) * a + t * b; }
-float step(const float& a, const float& b) { return a >= b ? 0.0f : 1.0f; }
+float fSin(const float& x) {
+    return std::sin(x);
+}
+float fCos(const float& x) {
+    return std::cos(x);
+}
+float fTan(const float& x) {
+    return std::tan(x);
+}
+float fAsin(const float& x) {
+    return std::asin(x);
+}
+float fAcos(const float& x) {
+    return std::acos(x);
+}
+float fAtan(const float& x) {
+    return std::atan(x);
+}
+float degrees(const float& x) {
+    return x * 180 / kPi;
+}
+float radians(const float& x) {
+    return x * kPi / 180;
+}
+float fPow(const float& x, const float& y) {
+    return std::pow(x, y);
+}
+float fSqrt(const float& x) {
+    return std::sqrt(x);
+}
+float fAbs(const float& x) {
+    return std::fabs(x);
+}
+float fFloor(const float& x) {
+    return std::floor(x);
+}
+float fCeil(const float& x) {
+    return std::ceil(x);
+}
+float fMod(const float& x, const float& y) {
+    return std::fmod(x, y);
+}
+float fract(const float& x) {
+    return x - std::floor(x);
+}
+float fMin(const float& a, const float& b) {
+    return b > a ? a : b;
+}
+float fMax(const float& a, const float& b) {
+    return b < a ? a : b;
+}
+float clamp(const float& x, const float& lo, const float& hi) {
+    return lo > x ? lo : (hi < x ? hi : x);
+}
+float mix(const float& a, const float& b, const float& t) {
+    return (1 - t) * a + t * b;
+}
+float step(const float& a, const float& b) {
+    return a >= b ? 0.0f : 1.0f;
+}
 float smoothstep(const float& e0, const float& e1, const float& x) {
     float t = (x - e0) / (e1 - e0);
     t = t < 0 ? 0 : (t > 1 ? 1 : t);
@@ -198,11 +288,21 @@ float smoothstep(const float& e0, const float& e1, const float& x) {
 }
 
 // The phase of a beat: a quarter sine rising over the first 0.1 s, then the falling quarter.
-float beatPhase(float x, float d) { return x < 0.1f ? x * kHalfPi / 0.1f : ((x - 0.1f) / (d - 0.1f)) * kHalfPi + kHalfPi; }
-float tBeat(const float& x, const float& d) { return d < x ? 0.0f : std::sin(beatPhase(x, d)); }
-float tBeatD(const float& x, const float& d) { return d < x ? 0.0f : std::cos(beatPhase(x, d)); }
-float tWave(const float& x, const float& d) { return d < x ? 0.0f : std::sin((x / d) * kPi); }
-float tWaveD(const float& x, const float& d) { return d < x ? 0.0f : std::cos((x / d) * kPi); }
+float beatPhase(float x, float d) {
+    return x < 0.1f ? x * kHalfPi / 0.1f : ((x - 0.1f) / (d - 0.1f)) * kHalfPi + kHalfPi;
+}
+float tBeat(const float& x, const float& d) {
+    return d < x ? 0.0f : std::sin(beatPhase(x, d));
+}
+float tBeatD(const float& x, const float& d) {
+    return d < x ? 0.0f : std::cos(beatPhase(x, d));
+}
+float tWave(const float& x, const float& d) {
+    return d < x ? 0.0f : std::sin((x / d) * kPi);
+}
+float tWaveD(const float& x, const float& d) {
+    return d < x ? 0.0f : std::cos((x / d) * kPi);
+}
 
 void hsv2rgb(float h, float s, float v, float& r, float& g, float& b) {
     if (s == 0) {
@@ -214,33 +314,58 @@ void hsv2rgb(float h, float s, float v, float& r, float& g, float& b) {
     const float f = hh - i;
     const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (int(i)) {
-        case 0: r = v, g = t, b = p; break;
-        case 1: r = q, g = v, b = p; break;
-        case 2: r = p, g = v, b = t; break;
-        case 3: r = p, g = q, b = v; break;
-        case 4: r = t, g = p, b = v; break;
-        case 5: r = v, g = p, b = q; break;
-        default: break;  // h outside 0..1 leaves the outputs alone
+        case 0:
+            r = v, g = t, b = p;
+            break;
+        case 1:
+            r = q, g = v, b = p;
+            break;
+        case 2:
+            r = p, g = v, b = t;
+            break;
+        case 3:
+            r = p, g = q, b = v;
+            break;
+        case 4:
+            r = t, g = p, b = v;
+            break;
+        case 5:
+            r = v, g = p, b = q;
+            break;
+        default:
+            break;  // h outside 0..1 leaves the outputs alone
     }
 }
 
 // ---- conversions and strings ----
 
-int floatToInt(const float& f) { return int(f); }
-float intToFloat(const int& i) { return float(i); }
+int floatToInt(const float& f) {
+    return int(f);
+}
+float intToFloat(const int& i) {
+    return float(i);
+}
 void intToChar(int code, std::string& out) {
     const char c = char(code & 0xFF);
     out = c ? std::string(1, c) : std::string();
 }
-void intToString(int i, std::string& out) { out = std::to_string(i); }
-void intToStringAsHex(int i, std::string& out) { out = formatted(16, "%X", unsigned(i)); }
+void intToString(int i, std::string& out) {
+    out = std::to_string(i);
+}
+void intToStringAsHex(int i, std::string& out) {
+    out = formatted(16, "%X", unsigned(i));
+}
 void intToStringAsBinary(int i, std::string& out) {
     out.assign(32, '0');
     for (int bit = 0; bit < 32; ++bit)
         if (uint32_t(i) & (1u << bit)) out[size_t(31 - bit)] = '1';
 }
-void floatToString(float f, std::string& out) { out = formatted(512, "%lf", double(f)); }
-int scriptStrlen(const std::string& s) { return int(s.size()); }
+void floatToString(float f, std::string& out) {
+    out = formatted(512, "%lf", double(f));
+}
+int scriptStrlen(const std::string& s) {
+    return int(s.size());
+}
 void substr(const std::string& s, int start, int count, std::string& out) {
     if (start < 0 || size_t(start) > s.size()) {
         out.clear();
@@ -251,10 +376,12 @@ void substr(const std::string& s, int start, int count, std::string& out) {
 
 void loadStringFromFile(const std::string& name, std::string& out) {
     if (!engine.database) return;
-    ZorDataHandler_Text handler;
-    ZorSmartPointerTyped<char> text;
+    data::ZorDataHandler_Text handler;
+    data::ZorSmartPointerTyped<char> text;
     std::string error;
-    if (engine.database->loadResource(name, handler, text, ZorDatabase::uniqueInstance, error) && text.get())
+    if (engine.database->loadResource(name, handler, text, data::ZorDatabase::uniqueInstance, error,
+                                      script::runningScriptDir()) &&
+        text.get())
         out = text.get();
 }
 
@@ -272,13 +399,21 @@ void customFunc1() {
 
 // ---- game pads ----
 
-bool validButton(int button) { return button >= -1 && button < 12; }
-uint8_t buttonState(const GamePad& pad, int button) { return button < 0 ? pad.anyButton : pad.buttons[size_t(button)]; }
-uint32_t pressTime(const GamePad& pad, int button) { return button < 0 ? pad.anyPressTime : pad.pressTimes[size_t(button)]; }
+bool validButton(int button) {
+    return button >= -1 && button < 12;
+}
+uint8_t buttonState(const GamePad& pad, int button) {
+    return button < 0 ? pad.anyButton : pad.buttons[size_t(button)];
+}
+uint32_t pressTime(const GamePad& pad, int button) {
+    return button < 0 ? pad.anyPressTime : pad.pressTimes[size_t(button)];
+}
 uint32_t releaseTime(const GamePad& pad, int button) {
     return button < 0 ? pad.anyReleaseTime : pad.releaseTimes[size_t(button)];
 }
-float secondsSince(uint32_t stamp) { return stamp == 0 ? 99999.0f : float(os::timeGetTime() - stamp) / 1000.0f; }
+float secondsSince(uint32_t stamp) {
+    return stamp == 0 ? 99999.0f : float(os::timeGetTime() - stamp) / 1000.0f;
+}
 
 int getJoyBtn(int id, int button) {
     const GamePad* pad = findGamePad(id);
@@ -310,7 +445,8 @@ float getJoyBtnBeat(int id, int button, float& level, float attack, float end) {
     if (r > d) return level = 0;
     return level = std::sin(r * kHalfPi / d + kHalfPi);
 }
-float getJoyBtnBeatLooped(int id, int button, float& level, float attack, float loop, float end, std::string& curve) {
+float getJoyBtnBeatLooped(int id, int button, float& level, float attack, float loop, float end,
+                          std::string& curve) {
     const float c0 = getCurveDataValue(curve, 0), c1 = getCurveDataValue(curve, 1.0f);
     if (!getJoyBtn(id, button)) {
         const float r = getJoyBtnReleasedTime(id, button);
@@ -348,8 +484,6 @@ float getJoyGuitarWhammy(int id) {
 }
 
 }  // namespace
-
-void setScriptDemo(Demo* demo) { scriptDemo = demo; }
 
 std::string formatScriptText(const std::string& format, const int* ints, int intCount, const double* floats,
                              int floatCount) {
@@ -392,7 +526,7 @@ std::string formatScriptText(const std::string& format, const int* ints, int int
 
 void registerUtilityLibrary(script::Registrar& r) {
     std::srand(unsigned(std::time(nullptr)));
-    currentScene().includeTransform = dx::matrixIdentity();
+    demoState.currentScene.includeTransform = dx::matrixIdentity();
 
     r.function("void logPrint(string)", asFUNCTION(logPrint));
     r.function("void logPrint1i(string &in,int &in)", asFUNCTION(logPrint1i));
@@ -487,6 +621,8 @@ void registerUtilityLibrary(script::Registrar& r) {
     r.function("float getJoyGuitarWhammy(int)", asFUNCTION(getJoyGuitarWhammy));
 }
 
-void installScriptApi() { script::installRegistration("utility library", registerUtilityLibrary); }
+void installScriptApi() {
+    script::installRegistration(script::ApiStep::UtilityLibrary, registerUtilityLibrary);
+}
 
 }  // namespace demo

@@ -12,9 +12,6 @@ namespace demo {
 
 class Demo;
 
-// The demo the scene queries and scene calls look at; set by whoever owns the Demo.
-void setScriptDemo(Demo* demo);
-
 void registerUtilityLibrary(script::Registrar& r);
 
 // Puts the timeline's script functions into the script API (once, before the first compilation).

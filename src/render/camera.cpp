@@ -1,7 +1,7 @@
 #include "render/camera.h"
 
-#include "app/engine.h"
-#include "render/camera_state.h"
+#include "engine/engine.h"
+#include "render/render_state.h"
 #include "script/device_access.h"
 
 namespace render {
@@ -12,35 +12,35 @@ namespace {
 constexpr float kPi = 3.1416f;
 
 void rebuildView() {
-    CameraState& camera = cameraState();
+    CameraState& camera = renderState.camera;
     camera.view = dx::matrixLookAtLH(camera.eye, camera.target, camera.up);
     script::setDeviceTransform(script::kTransformView, camera.view);
 }
 
 void setCameraVector(dx::Vector3 CameraState::*field, const dx::Vector3& v) {
-    CameraState& camera = cameraState();
+    CameraState& camera = renderState.camera;
     if (camera.interactive) return;
     camera.*field = v;
     rebuildView();
 }
 
 dx::Vector3 getCameraPos() {
-    return cameraState().eye;
+    return renderState.camera.eye;
 }
 dx::Vector3 getCameraTarget() {
-    return cameraState().target;
+    return renderState.camera.target;
 }
 dx::Vector3 getCameraUp() {
-    return cameraState().up;
+    return renderState.camera.up;
 }
 float getCameraFov() {
-    return cameraState().fov;
+    return renderState.camera.fov;
 }
 dx::Matrix getCameraViewMatrix() {
-    return cameraState().view;
+    return renderState.camera.view;
 }
 dx::Matrix getCameraProjMatrix() {
-    return cameraState().projection;
+    return renderState.camera.projection;
 }
 int getScreenWidth() {
     return engine.screenWidth;
@@ -49,7 +49,7 @@ int getScreenHeight() {
     return engine.screenHeight;
 }
 int isInteractiveCamera() {
-    return cameraState().interactive ? 1 : 0;
+    return renderState.camera.interactive ? 1 : 0;
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ void setCameraPerspective(float fov, float aspectScale, float zNear, float zFar)
     const float height = engine.screenHeight > 0 ? float(engine.screenHeight) : float(engine.screenWidth);
     const float aspect = height > 0 ? float(engine.screenWidth) * aspectScale / height : aspectScale;
     const dx::Matrix projection = dx::matrixPerspectiveFovLH(fov * kPi / 180.0f, aspect, zNear, zFar);
-    CameraState& camera = cameraState();
+    CameraState& camera = renderState.camera;
     camera.fov = fov;
     camera.nearPlane = zNear;
     camera.farPlane = zFar;
@@ -77,7 +77,7 @@ void setCameraUp(const dx::Vector3& v) {
 }
 
 void startCameraOverride() {
-    CameraState& camera = cameraState();
+    CameraState& camera = renderState.camera;
     CameraState::Saved& saved = camera.saved;
     saved.interactive = camera.interactive;
     camera.interactive = false;
@@ -89,7 +89,7 @@ void startCameraOverride() {
 }
 
 void endCameraOverride() {
-    CameraState& camera = cameraState();
+    CameraState& camera = renderState.camera;
     const CameraState::Saved& saved = camera.saved;
     camera.interactive = saved.interactive;
     for (const dx::Matrix& projection : saved.projection)

@@ -28,6 +28,4 @@ struct CameraState {
     } saved;
 };
 
-CameraState& cameraState();
-
 }  // namespace render

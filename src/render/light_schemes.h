@@ -20,6 +20,4 @@ struct LightScheme {
     int number = 0;
 };
 
-std::map<std::string, LightScheme>& lightSchemes();
-
 }  // namespace render

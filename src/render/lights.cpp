@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "platform/gfx/device.h"
 #include "render/color_packing.h"
 #include "render/light_schemes.h"
@@ -19,7 +19,7 @@ bool lightSlot(int index) {
 }
 
 void setFlag(int index, int32_t value) {
-    std::vector<int32_t>& flags = lightEnabledFlags();
+    std::vector<int32_t>& flags = renderState.lightEnabledFlags;
     if (size_t(index) >= flags.size()) flags.resize(size_t(index) + 1, 0);
     flags[size_t(index)] = value;
 }
@@ -27,8 +27,8 @@ void setFlag(int index, int32_t value) {
 // The scheme entry `index` of scheme `name`, growing the scheme to reach it; null when the name is
 // unknown or the index is refused.
 SchemeLight* schemeEntry(const std::string& name, int index) {
-    auto found = lightSchemes().find(name);
-    if (found == lightSchemes().end() || index < 0 || index >= kMaxSchemeEntries) return nullptr;
+    auto found = renderState.lightSchemes.find(name);
+    if (found == renderState.lightSchemes.end() || index < 0 || index >= kMaxSchemeEntries) return nullptr;
     std::vector<SchemeLight>& entries = found->second.lights;
     if (size_t(index) >= entries.size()) entries.resize(size_t(index) + 1);
     return &entries[size_t(index)];
@@ -75,16 +75,6 @@ void setSpecularEnabled(int on) {
 
 }  // namespace
 
-std::vector<int32_t>& lightEnabledFlags() {
-    static std::vector<int32_t> flags;
-    return flags;
-}
-
-std::vector<dx::Vector3>& lightPositions() {
-    static std::vector<dx::Vector3> positions;
-    return positions;
-}
-
 void initLight(ScriptLight& light) {
     std::memset(&light.light, 0, sizeof light.light);
     light.light.Type = D3DLIGHT_POINT;
@@ -101,7 +91,7 @@ void bindLight(ScriptLight& light, int index) {
     D3DLIGHT9& l = light.light;
     if (l.Type != D3DLIGHT_DIRECTIONAL && l.Attenuation0 == 0 && l.Attenuation1 == 0 && l.Attenuation2 == 0)
         l.Attenuation0 = 1;
-    std::vector<dx::Vector3>& positions = lightPositions();
+    std::vector<dx::Vector3>& positions = renderState.lightPositions;
     if (size_t(index) >= positions.size()) positions.resize(size_t(index) + 1, dx::Vector3{0, 0, 0});
     positions[size_t(index)] = {l.Position.x, l.Position.y, l.Position.z};
     if (engine.device) {
@@ -120,8 +110,8 @@ void enableBoundLight(ScriptLight& light, int value) {
 }
 
 void loadLightScheme(ScriptLight& light, const std::string& name) {
-    auto found = lightSchemes().find(name);
-    if (found == lightSchemes().end()) return;
+    auto found = renderState.lightSchemes.find(name);
+    if (found == renderState.lightSchemes.end()) return;
     // Every entry goes to device light 0 in turn, so light 0 ends up holding the last one.
     for (const SchemeLight& entry : found->second.lights) {
         D3DLIGHT9& l = light.light;
@@ -147,12 +137,12 @@ void enableLight(int index, int value) {
 }
 
 int getLightEnabled(int index) {
-    const std::vector<int32_t>& flags = lightEnabledFlags();
+    const std::vector<int32_t>& flags = renderState.lightEnabledFlags;
     return index >= 0 && size_t(index) < flags.size() ? flags[size_t(index)] : 0;
 }
 
 dx::Vector3 getLightPos(int index) {
-    const std::vector<dx::Vector3>& positions = lightPositions();
+    const std::vector<dx::Vector3>& positions = renderState.lightPositions;
     return index >= 0 && size_t(index) < positions.size() ? positions[size_t(index)] : dx::Vector3{0, 0, 0};
 }
 

@@ -25,11 +25,6 @@ static_assert(sizeof(ScriptLight) == 112, "scripts know the light as 112 bytes")
 // The script `material` is the device material itself.
 static_assert(sizeof(D3DMATERIAL9) == 68, "scripts know the material as 68 bytes");
 
-// The enabled flags (as last given to enableLight / light.enable, or 1 from a light scheme) and the bound
-// positions, indexed by light; indices beyond the lists read as 0 and (0, 0, 0).
-std::vector<int32_t>& lightEnabledFlags();
-std::vector<dx::Vector3>& lightPositions();
-
 void initLight(ScriptLight& light);
 void bindLight(ScriptLight& light, int index);
 void enableBoundLight(ScriptLight& light, int value);

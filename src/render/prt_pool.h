@@ -26,8 +26,6 @@ struct PrtPoolEntry {
     bool sameSettings(const PrtPoolEntry& other) const;
 };
 
-std::map<std::string, PrtPoolEntry>& prtPool();
-
 // Makes the entry's lighting data ready to draw with. Loading meshes and compressed transfer files comes
 // with PRT lighting itself; until then an entry is recorded and marked prepared without data, and draws
 // that use it fall back to plain rendering.

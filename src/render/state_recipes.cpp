@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "platform/gfx/device.h"
 #include "render/color_packing.h"
 #include "render/render_state.h"

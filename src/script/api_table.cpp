@@ -1,6 +1,5 @@
 #include "script/api_table.h"
 
-#include <map>
 #include <ostream>
 #include <stdexcept>
 
@@ -9,6 +8,7 @@
 #include "script/matrix_stack_type.h"
 #include "script/resource_arrays.h"
 #include "script/resource_handle.h"
+#include "script/script_state.h"
 #include "script/script_string.h"
 #include "script/typed_vectors.h"
 #include "script/vector_n.h"
@@ -48,45 +48,49 @@ void configure(asIScriptEngine* engine) {
     engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
 }
 
+// THE ORDER OF THE SCRIPT API. Add a subsystem's routine at its place in this list (and in ApiStep).
+constexpr std::array<RegistrationStep, kApiStepCount> kSteps = {{
+    {ApiStep::StringsAndArrays, "string, vec_int, vec_float, vec_string", registerStringAndArrays, false},
+    {ApiStep::MathValueTypes, "math value types", registerMathValueTypes, false},
+    {ApiStep::Textures, "textures, surfaces and render targets", registerTextureType, true},
+    {ApiStep::Effects, "effects", nullptr, true},
+    {ApiStep::Meshes, "meshes, vertex buffers, skinned meshes, lines, trails, CSG meshes, billboards",
+     registerMeshType, true},
+    {ApiStep::Fonts, "fonts", nullptr, true},
+    {ApiStep::RenderState, "render state, camera, lights and materials", nullptr, true},
+    {ApiStep::PostProcessing, "post-processing", nullptr, true},
+    {ApiStep::Physics, "physics", registerPhysicsObjectType, true},
+    {ApiStep::Music, "music", nullptr, true},
+    {ApiStep::SpacePartition, "space partition", nullptr, true},
+    {ApiStep::Prt, "PRT", nullptr, true},
+    {ApiStep::RenderBlocks, "render blocks", nullptr, true},
+    {ApiStep::ResourceArrays, "resource arrays", registerResourceArrays, false},
+    {ApiStep::DebugFunctions, "debug functions", registerDebugFunctions, false},
+    {ApiStep::UtilityLibrary, "utility library", nullptr, true},
+}};
+
+// A step's place in the table is its enum value: installRegistration and the installed routines index
+// by it.
+constexpr bool stepsInEnumOrder() {
+    for (size_t i = 0; i < kSteps.size(); ++i)
+        if (size_t(kSteps[i].step) != i) return false;
+    return true;
+}
+static_assert(stepsInEnumOrder(), "the steps of kSteps must follow the order of ApiStep");
+
 }  // namespace
 
-const std::vector<RegistrationStep>& registrationOrder() {
-    // THE ORDER OF THE SCRIPT API. Add a subsystem's routine at its place in this list.
-    static const std::vector<RegistrationStep> steps = {
-        {"string, vec_int, vec_float, vec_string", registerStringAndArrays, false},
-        {"math value types", registerMathValueTypes, false},
-        {"textures, surfaces and render targets", registerTextureType, true},
-        {"effects", nullptr, true},
-        {"meshes, vertex buffers, skinned meshes, lines, trails, CSG meshes, billboards", registerMeshType,
-         true},
-        {"fonts", nullptr, true},
-        {"render state, camera, lights and materials", nullptr, true},
-        {"post-processing", nullptr, true},
-        {"physics", registerPhysicsObjectType, true},
-        {"music", nullptr, true},
-        {"space partition", nullptr, true},
-        {"PRT", nullptr, true},
-        {"render blocks", nullptr, true},
-        {"resource arrays", registerResourceArrays, false},
-        {"debug functions", registerDebugFunctions, false},
-        {"utility library", nullptr, true},
-    };
-    return steps;
+const std::array<RegistrationStep, kApiStepCount>& registrationOrder() {
+    return kSteps;
 }
 
 namespace {
 
-// Routines of the layers above the host (renderers, music, timeline), by the name of their step.
-std::map<std::string, RegistrationRoutine>& installedRoutines() {
-    static std::map<std::string, RegistrationRoutine> routines;
-    return routines;
-}
-
 void runAll(Registrar& r) {
     for (const RegistrationStep& step : registrationOrder()) {
-        auto installed = step.installable ? installedRoutines().find(step.what) : installedRoutines().end();
-        if (installed != installedRoutines().end()) {
-            installed->second(r);
+        const RegistrationRoutine installed = scriptState.installedRoutines[size_t(step.step)];
+        if (step.installable && installed) {
+            installed(r);
         } else if (step.run) {
             step.run(r);
         }
@@ -95,14 +99,10 @@ void runAll(Registrar& r) {
 
 }  // namespace
 
-void installRegistration(const std::string& step, RegistrationRoutine routine) {
-    for (const RegistrationStep& s : registrationOrder()) {
-        if (step == s.what && s.installable) {
-            installedRoutines()[step] = routine;
-            return;
-        }
-    }
-    throw std::logic_error("no installable script API step named " + step);
+void installRegistration(ApiStep step, RegistrationRoutine routine) {
+    const RegistrationStep& s = registrationOrder()[size_t(step)];
+    if (!s.installable) throw std::logic_error(std::string("the script host owns the API step ") + s.what);
+    scriptState.installedRoutines[size_t(step)] = routine;
 }
 
 asIScriptEngine* createScriptEngine(std::vector<std::string>* failures) {

@@ -2,9 +2,10 @@
 // resource functions call.
 #include <cstdio>
 
-#include "data/database.h"
 #include "script/script_host.h"
 #include "script/watchdog.h"
+
+namespace script {
 
 namespace {
 
@@ -25,12 +26,12 @@ bool takesTime(EntryKind kind) {
 
 }  // namespace
 
-void ScriptHost::execute(ScriptModule& m, asIScriptContext* context, script::Watchdog& watchdog,
+void ScriptHost::execute(ScriptModule& m, asIScriptContext* context, Watchdog& watchdog,
                          asIScriptFunction* function) {
     watchdog.arm();
     int result = context->Execute();
     if (watchdog.fired()) {
-        script::reportTimeout(m.name, function->GetDeclaration(), scriptTimeoutSeconds);
+        reportTimeout(m.name, function->GetDeclaration(), scriptTimeoutSeconds);
     } else if (result == asEXECUTION_EXCEPTION) {
         // A script error ends only this call; say it once per place so a failing render does not flood
         // the output every frame.
@@ -57,18 +58,18 @@ void ScriptHost::callEntry(const std::string& sceneName, EntryKind kind) {
     ScriptModule* m = findModule(sceneName);
     if (!m) return;  // placeholders, sequence scenes and scenes whose scriplet failed have no module
     size_t slash = sceneName.rfind('\\');
-    if (slash != std::string::npos) currentScriptDir.assign(sceneName, 0, slash + 1);
+    if (slash != std::string::npos) scriptDir.assign(sceneName, 0, slash + 1);
     if (m->externsDirty) transferExterns(*m, Direction::In);
 
     asIScriptFunction* function = m->entryPoints[static_cast<int>(kind)];
     if (!function) {
         if (kind == EntryKind::InitGlobals) transferExterns(*m, Direction::Out);
-        currentScriptDir.clear();
+        scriptDir.clear();
         return;
     }
     if (m->context->Prepare(function) < 0) {
         // The scene's context is busy: this scene's own code is running further up the stack.
-        currentScriptDir.clear();
+        scriptDir.clear();
         return;
     }
     if (takesTime(kind)) m->context->SetArgFloat(0, time);
@@ -88,7 +89,7 @@ void ScriptHost::callEntry(const std::string& sceneName, EntryKind kind) {
     includeScope.clear();
     assertFailed = false;
     if (kind == EntryKind::InitGlobals || kind == EntryKind::Render) transferExterns(*m, Direction::Out);
-    currentScriptDir.clear();
+    scriptDir.clear();
 }
 
 // What a named call passes: how many arguments the function must take and how to set them.
@@ -151,15 +152,15 @@ void ScriptHost::runNamed(ScriptModule& m, const std::string& functionName, cons
             }
         }
         // The callee resolves its own files against its own directory; the caller's comes back after.
-        std::string savedDir = currentScriptDir;
+        std::string savedDir = scriptDir;
         std::string savedScope = traceScope;
         int savedLine = traceLine;
-        currentScriptDir = scriptDirOf(m.name);
-        script::Watchdog watchdog(context, scriptTimeoutSeconds);
+        scriptDir = scriptDirOf(m.name);
+        Watchdog watchdog(context, scriptTimeoutSeconds);
         ++namedCallDepth_;
         execute(m, context, watchdog, function);
         --namedCallDepth_;
-        currentScriptDir = savedDir;
+        scriptDir = savedDir;
         traceScope = savedScope;
         traceLine = savedLine;
     }
@@ -219,3 +220,5 @@ void ScriptHost::publishExterns(const std::vector<std::string>& activeScenes) {
         }
     }
 }
+
+}  // namespace script

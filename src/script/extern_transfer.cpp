@@ -5,6 +5,8 @@
 #include "platform/dx/math.h"
 #include "script/script_host.h"
 
+namespace script {
+
 namespace {
 
 std::string format(const char* pattern, double a, double b = 0, double c = 0) {
@@ -140,3 +142,5 @@ void ScriptHost::transferExterns(ScriptModule& m, Direction direction) {
     }
     if (std::erase_if(m.externs, [](const ExternVariable& v) { return v.missing; }) > 0) ++m.externRevision;
 }
+
+}  // namespace script

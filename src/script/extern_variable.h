@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+namespace script {
+
 struct ExternVariable {
     std::string name;
     // "float", "vector3", "color", "string", "enum", or any other word of the extern statement (those
@@ -21,3 +23,5 @@ struct ExternVariable {
     bool isVector3 = false;
     bool missing = false;  // the script has no global of that name: dropped after the transfer
 };
+
+}  // namespace script

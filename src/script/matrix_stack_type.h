@@ -12,7 +12,7 @@ struct MatrixStackProxy {
 };
 
 using MatrixStackHandle =
-    ZorSmartPointer<MatrixStackProxy, DeleteDestruct<MatrixStackProxy>, TypeNameFunctor>;
+    data::ZorSmartPointer<MatrixStackProxy, data::DeleteDestruct<MatrixStackProxy>, data::TypeNameFunctor>;
 
 // Needs vector3 and matrix4.
 void registerMatrixStack(Registrar& r);

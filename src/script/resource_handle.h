@@ -4,7 +4,7 @@
 // through the handle's count, and the last one releases it.
 //
 // The subsystem that owns a resource kind registers its script type with registerHandleType and reads or
-// fills the values with `as<Handle>()` and `assign`, where Handle is its ZorSmartPointer instantiation.
+// fills the values with `as<Handle>()` and `assign`, where Handle is its data::ZorSmartPointer instantiation.
 
 #include <memory>
 
@@ -38,7 +38,7 @@ public:
     void reset() { handle_.reset(); }
 
 private:
-    std::unique_ptr<ZorSmartPointerAbstract> handle_;
+    std::unique_ptr<data::ZorSmartPointerAbstract> handle_;
 };
 
 // Registers `name` as a value type holding a ResourceHandle: empty when constructed, shared on copy.

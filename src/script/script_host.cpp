@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "script/api_table.h"
 #include "script/parse_error_log.h"
 #include "script/preprocessor.h"
 #include "script/watchdog.h"
+
+namespace script {
 
 namespace {
 
@@ -50,6 +52,11 @@ ScriptHost* ScriptHost::current() {
     return engine.scriptHost;
 }
 
+const std::string& runningScriptDir() {
+    static const std::string none;
+    return engine.scriptHost ? engine.scriptHost->scriptDir : none;
+}
+
 ScriptModule* ScriptHost::findModule(const std::string& moduleName) {
     auto it = modules.find(moduleName);
     return it == modules.end() ? nullptr : it->second.get();
@@ -58,23 +65,22 @@ ScriptModule* ScriptHost::findModule(const std::string& moduleName) {
 bool ScriptHost::compile(const std::string& moduleName, const std::string& source, std::string& error) {
     auto m = std::make_unique<ScriptModule>();
     m->name = moduleName;
-    m->engine = script::createScriptEngine();
+    m->engine = createScriptEngine();
 
-    script::PreprocessResult processed;
-    if (!script::preprocess(source, moduleName, {assertsEnabled, traceEnabled}, processed, error))
-        return false;
+    PreprocessResult processed;
+    if (!preprocess(source, moduleName, {assertsEnabled, traceEnabled}, processed, error)) return false;
     m->externs = std::move(processed.externs);
     m->sourceLineOfRow = std::move(processed.sourceLineOfRow);
 
     // The collector lives only for the build; from then on the engine's messages go to the output, and
     // the engine never keeps a pointer to it past this function.
-    script::LogParseError log(processed.text);
-    m->engine->SetMessageCallback(asMETHOD(script::LogParseError, add), &log, asCALL_THISCALL);
+    LogParseError log(processed.text);
+    m->engine->SetMessageCallback(asMETHOD(LogParseError, add), &log, asCALL_THISCALL);
     m->module = m->engine->GetModule("scriplet", asGM_ALWAYS_CREATE);
     bool added = m->module->AddScriptSection("section", processed.text.data(), processed.text.size()) >= 0;
     bool built = added && m->module->Build() >= 0;
     m->context = m->engine->CreateContext();
-    m->watchdog = std::make_unique<script::Watchdog>(m->context, scriptTimeoutSeconds);
+    m->watchdog = std::make_unique<Watchdog>(m->context, scriptTimeoutSeconds);
     built = built && initialiseGlobals(*m, scriptTimeoutSeconds);
     m->engine->SetMessageCallback(asFUNCTION(printEngineMessage), &m->name, asCALL_CDECL);
     if (!added) return false;
@@ -214,8 +220,10 @@ namespace {
 bool initialiseGlobals(ScriptModule& m, double timeoutSeconds) {
     m.watchdog->arm();
     int result = m.module->ResetGlobalVars(m.context);
-    if (m.watchdog->fired()) script::reportTimeout(m.name, "global variable initialisation", timeoutSeconds);
+    if (m.watchdog->fired()) reportTimeout(m.name, "global variable initialisation", timeoutSeconds);
     return result >= 0;
 }
 
 }  // namespace
+
+}  // namespace script

@@ -22,8 +22,8 @@
 #include "script/extern_variable.h"
 
 namespace script {
+
 class Watchdog;
-}
 
 // Entry points by kind, as the timeline names them. The numbers double as the index of each function
 // in ScriptModule::entryPoints (where "void trigger(float)" follows at index 8).
@@ -59,9 +59,9 @@ struct ScriptModule {
     // Type ids of the engine's transferable extern types, looked up once at compilation.
     int vector3TypeId = 0, colorTypeId = 0, stringTypeId = 0;
 
-    std::unique_ptr<script::Watchdog> watchdog;  // stays attached to `context`
-    std::vector<int> sourceLineOfRow;            // processed row -> file line, for messages
-    std::set<std::string> reported;              // problems already printed once
+    std::unique_ptr<Watchdog> watchdog;  // stays attached to `context`
+    std::vector<int> sourceLineOfRow;    // processed row -> file line, for messages
+    std::set<std::string> reported;      // problems already printed once
 };
 
 class ScriptHost {
@@ -111,7 +111,11 @@ public:
     // Goes up whenever a module is stored, so callers may keep module pointers until then.
     uint64_t moduleGeneration = 0;
     std::map<std::string, std::vector<ExternVariable>> pendingExterns;
-    float time = 0.0f;  // absolute demo time in seconds, written by the frame loop
+    float time = 0.0f;  // the demo time in seconds: written by the frame loop, read by the timeline
+    // The folder (up to and including its last '\') of the scriplet whose function is running; empty
+    // outside script calls. Loads a script asks for name their files relative to it, so script-facing
+    // loaders pass it to the data store.
+    std::string scriptDir;
     bool paused = false;
     asIScriptContext* activeContext = nullptr;  // the entry point being executed
     std::string includeScope;                   // "<include>.demo_" while an included scene runs
@@ -133,7 +137,13 @@ private:
     int namedCallDepth_ = 0;
     void runNamed(ScriptModule& module, const std::string& functionName, const NamedCall& call);
     // Executes a prepared context under its watchdog and reports what stopped it early.
-    void execute(ScriptModule& module, asIScriptContext* context, script::Watchdog& watchdog,
+    void execute(ScriptModule& module, asIScriptContext* context, Watchdog& watchdog,
                  asIScriptFunction* function);
     void reportOnce(ScriptModule& module, const std::string& key, const std::string& message);
 };
+
+// The folder of the scriplet whose function is running (ScriptHost::scriptDir), or empty when no host
+// exists.
+const std::string& runningScriptDir();
+
+}  // namespace script

@@ -5,38 +5,15 @@
 #include <new>
 #include <sstream>
 
+#include "script/script_state.h"
+
 namespace script {
 
 namespace {
 
-// String literals are shared between every engine: each distinct literal is stored once and counted.
-class LiteralPool : public asIStringFactory {
-public:
-    const void* GetStringConstant(const char* data, asUINT length) override {
-        auto it = pool_.try_emplace(std::string(data, length), 0).first;
-        ++it->second;
-        return &it->first;
-    }
-    int ReleaseStringConstant(const void* str) override {
-        auto it = pool_.find(*static_cast<const std::string*>(str));
-        if (it == pool_.end()) return asERROR;
-        if (--it->second == 0) pool_.erase(it);
-        return asSUCCESS;
-    }
-    int GetRawStringData(const void* str, char* data, asUINT* length) const override {
-        const auto* s = static_cast<const std::string*>(str);
-        if (length) *length = static_cast<asUINT>(s->size());
-        if (data) s->copy(data, s->size());
-        return asSUCCESS;
-    }
-
-private:
-    std::map<std::string, int> pool_;
-};
-
-LiteralPool& literalPool() {
-    static LiteralPool pool;
-    return pool;
+LiteralPool* literalPool() {
+    if (!scriptState.literalPool) scriptState.literalPool = std::make_unique<LiteralPool>();
+    return scriptState.literalPool.get();
 }
 
 template <class T>
@@ -84,9 +61,8 @@ asUINT length(const std::string& s) {
     return static_cast<asUINT>(s.size());
 }
 
-// The one process-wide result of `letter`: scripts get a reference to it, valid until the next call.
 std::string& letter(int index, const std::string& s) {
-    static std::string result;
+    std::string& result = scriptState.letterResult;
     if (index >= 0 && static_cast<size_t>(index) < s.size()) {
         result.assign(1, s[static_cast<size_t>(index)]);
     } else {
@@ -143,7 +119,7 @@ std::string formatBits(unsigned long long value) {
 
 void registerScriptString(Registrar& r) {
     r.valueType("string", sizeof(std::string), asGetTypeTraits<std::string>());
-    r.stringFactory("string", &literalPool());
+    r.stringFactory("string", literalPool());
     r.behaviour("string", asBEHAVE_CONSTRUCT, "void f()", asFUNCTION(construct), asCALL_CDECL_OBJLAST);
     r.behaviour("string", asBEHAVE_CONSTRUCT, "void f(const string &in)", asFUNCTION(copyConstruct),
                 asCALL_CDECL_OBJLAST);

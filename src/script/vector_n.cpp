@@ -8,9 +8,10 @@
 #include <new>
 #include <sstream>
 
-#include "app/engine.h"
 #include "data/data_handler.h"
 #include "data/database.h"
+#include "engine/engine.h"
+#include "script/script_host.h"
 #include "script/typed_vectors.h"
 
 namespace script {
@@ -200,10 +201,11 @@ void copyN(int src, int dst, int n, VectorN* self) {
 
 void readFromFile(const std::string& name, VectorN* self) {
     if (!engine.database) return;
-    ZorDataHandler_Text handler;
-    ZorSmartPointerTyped<char> text;
+    data::ZorDataHandler_Text handler;
+    data::ZorSmartPointerTyped<char> text;
     std::string error;
-    if (!engine.database->loadResource(name, handler, text, ZorDatabase::uniqueInstance, error)) {
+    if (!engine.database->loadResource(name, handler, text, data::ZorDatabase::uniqueInstance, error,
+                                       runningScriptDir())) {
         std::printf("SCRIPT: vectorN.readFromFile: cannot load %s: %s\n", name.c_str(), error.c_str());
         return;
     }

@@ -2,19 +2,22 @@
 
 #include <gtest/gtest.h>
 
+namespace app::testing {
 namespace {
 
 TEST(CommandLine, ReadsThePackageAndOptionsInAnyOrder) {
     Options o;
     std::string error;
-    ASSERT_TRUE(parseCommandLine({"--no-dialog", "demo.dat", "--mode", "1280x720", "--windowed", "--no-vsync"}, o, error))
+    ASSERT_TRUE(parseCommandLine(
+        {"--no-dialog", "demo.dat", "--mode", "1280x720", "--windowed", "--no-vsync"}, o, error))
         << error;
     EXPECT_EQ(o.target, "demo.dat");
     EXPECT_EQ(o.mode, "1280x720");
     EXPECT_TRUE(o.windowed && o.noDialog && !o.vsync);
 
     Options r;
-    ASSERT_TRUE(parseCommandLine({"--render=out", "--fps", "60", "--from", "1.5", "--to", "3"}, r, error)) << error;
+    ASSERT_TRUE(parseCommandLine({"--render=out", "--fps", "60", "--from", "1.5", "--to", "3"}, r, error))
+        << error;
     EXPECT_EQ(r.renderOut, "out");
     EXPECT_EQ(r.fps, 60.0);
     EXPECT_EQ(r.from, 1.5);
@@ -65,7 +68,9 @@ TEST(CommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
 
 TEST(CommandLine, HelpListsEveryOptionOfTheTable) {
     const std::string help = usageText();
-    for (const OptionRow& option : optionTable()) EXPECT_NE(help.find(option.name), std::string::npos) << option.name;
+    for (const OptionRow& option : optionTable())
+        EXPECT_NE(help.find(option.name), std::string::npos) << option.name;
 }
 
 }  // namespace
+}  // namespace app::testing

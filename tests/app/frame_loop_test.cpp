@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/playback.h"
+#include "app/played_demo.h"
 #include "headless_engine.h"
 #include "platform/os/clock.h"
 #include "platform/os/keys.h"
@@ -17,15 +17,14 @@ public:
     uint32_t now = 100000;
 };
 
-// Records what the loop asks of the playback; can request a time jump or the end from inside a frame,
+// Records what the loop asks of the played demo; can request a time jump or the end from inside a frame,
 // as scripts do.
-class RecordingPlayback : public Playback {
+class RecordingDemo : public PlayedDemo {
 public:
     bool loadDescription(const std::string&) override { return true; }
     void prepare() override {}
     void setTime(float seconds) override { times.push_back(seconds); }
-    void repositionMusic(float seconds) override { repositions.push_back(seconds); }
-    void seekMusic(float seconds) override { musicSeeks.push_back(seconds); }
+    void positionMusic(float seconds) override { musicPositions.push_back(seconds); }
     void renderFrame() override {
         const size_t frame = times.size() - 1;
         if (frame == jumpAtFrame) {
@@ -35,7 +34,8 @@ public:
         if (frame == endAtFrame) engine.endRequested = true;
     }
 
-    std::vector<float> times, repositions, musicSeeks;
+    // The music positions asked for, in order.
+    std::vector<float> times, musicPositions;
     size_t jumpAtFrame = size_t(-1), endAtFrame = size_t(-1);
     float jumpTo = 0.0f;
 };
@@ -59,7 +59,7 @@ protected:
     // Runs `frames` frames, the clock moving `stepMs` after each; returns the loop's exit code.
     int run(int frames, uint32_t stepMs) {
         int presented = 0;
-        return runFrameLoop(playback, state, [&](int& code) {
+        return runFrameLoop(played, state, [&](int& code) {
             clock.now += stepMs;
             code = -7;  // "stopped by the test"
             return ++presented < frames;
@@ -71,72 +71,79 @@ protected:
     os::ScriptedKeys keys{[this](os::Key key) {
         return key == os::Key::Left ? left : key == os::Key::Right ? right : escape;
     }};
-    RecordingPlayback playback;
+    RecordingDemo played;
     FrameLoopState state;
 };
 
 TEST_F(FrameLoopTest, TimeFollowsTheClockWithoutKeys) {
     EXPECT_EQ(run(3, 40), -7);
-    EXPECT_EQ(playback.times, (std::vector<float>{0.0f, 0.04f, 0.08f}));
-    EXPECT_TRUE(playback.repositions.empty());
+    EXPECT_EQ(played.times, (std::vector<float>{0.0f, 0.04f, 0.08f}));
+    EXPECT_TRUE(played.musicPositions.empty());
 }
 
 TEST_F(FrameLoopTest, HeldRightAdvancesHalfASecondPerFrameOnTopOfRealTime) {
     right = true;
     run(3, 100);
-    EXPECT_EQ(playback.times, (std::vector<float>{0.5f, 1.1f, 1.7f}));
-    // Every seeking frame repositions the music to that frame's time.
-    EXPECT_EQ(playback.repositions, playback.times);
+    EXPECT_EQ(played.times, (std::vector<float>{0.5f, 1.1f, 1.7f}));
+    // Every seeking frame positions the music at that frame's time.
+    EXPECT_EQ(played.musicPositions, played.times);
 }
 
 TEST_F(FrameLoopTest, HeldLeftGoesBackAndStopsAtZero) {
     clock.now += 1200;  // demo time 1.2 s
     left = true;
     run(4, 0);
-    EXPECT_EQ(playback.times, (std::vector<float>{0.7f, 0.2f, 0.0f, 0.0f}));
-    EXPECT_EQ(playback.repositions.size(), 4u);
+    EXPECT_EQ(played.times, (std::vector<float>{0.7f, 0.2f, 0.0f, 0.0f}));
+    EXPECT_EQ(played.musicPositions, played.times);
 }
 
 TEST_F(FrameLoopTest, RightWinsWhenBothArrowsAreHeld) {
     left = right = true;
     run(2, 0);
-    EXPECT_EQ(playback.times, (std::vector<float>{0.5f, 1.0f}));
+    EXPECT_EQ(played.times, (std::vector<float>{0.5f, 1.0f}));
 }
 
 TEST_F(FrameLoopTest, ATimeJumpShowsFromTheNextFrame) {
-    playback.jumpAtFrame = 1;
-    playback.jumpTo = 20.0f;
+    played.jumpAtFrame = 1;
+    played.jumpTo = 20.0f;
     run(4, 50);
     // Frame 1 still runs at its own time; the jump is taken at its end, so frame 2 is 20 s plus one step.
-    EXPECT_EQ(playback.times, (std::vector<float>{0.0f, 0.05f, 20.05f, 20.1f}));
+    EXPECT_EQ(played.times, (std::vector<float>{0.0f, 0.05f, 20.05f, 20.1f}));
     EXPECT_FALSE(engine.setTimeRequested);
 }
 
 TEST_F(FrameLoopTest, MusicIsResynchronisedOnceAfterThreeSeconds) {
     clock.now += 2950;
     run(4, 50);  // 2.95, 3.0 (not past 3), 3.05, 3.1
-    ASSERT_EQ(playback.musicSeeks.size(), 1u);
-    EXPECT_FLOAT_EQ(playback.musicSeeks[0], 3.05f - 0.01f);
+    // No key was pressed: the one position asked for is the re-sync, 10 ms behind the frame's time.
+    ASSERT_EQ(played.musicPositions.size(), 1u);
+    EXPECT_FLOAT_EQ(played.musicPositions[0], 3.05f - 0.01f);
     EXPECT_TRUE(state.musicSyncDone);
 }
 
 TEST_F(FrameLoopTest, MusicResyncHappensEvenWhenASeekLandsPastThreeSeconds) {
     right = true;
     run(8, 0);  // 0.5 ... 4.0
-    ASSERT_EQ(playback.musicSeeks.size(), 1u);
-    EXPECT_FLOAT_EQ(playback.musicSeeks[0], 3.5f - 0.01f);
+    // Each frame positions the music at its time; the frame at 3.5 adds the one re-sync right after.
+    std::vector<float> expected;
+    for (float t : played.times) {
+        expected.push_back(t);
+        if (t == 3.5f) expected.push_back(3.5f - 0.01f);
+    }
+    ASSERT_EQ(played.musicPositions.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(played.musicPositions[i], expected[i]) << i;
 }
 
 TEST_F(FrameLoopTest, EscapeEndsBeforeTheFirstFrameWithCodeZero) {
     escape = true;
     EXPECT_EQ(run(5, 10), 0);
-    EXPECT_TRUE(playback.times.empty());
+    EXPECT_TRUE(played.times.empty());
 }
 
 TEST_F(FrameLoopTest, TheEndRequestEndsAfterThatFrameIsPresentedWithCodeZero) {
-    playback.endAtFrame = 2;
+    played.endAtFrame = 2;
     EXPECT_EQ(run(10, 10), 0);
-    EXPECT_EQ(playback.times.size(), 3u);
+    EXPECT_EQ(played.times.size(), 3u);
 }
 
 TEST(DemoTime, IsTheSignedMillisecondDistanceInSeconds) {

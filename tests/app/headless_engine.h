@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "app/shell_state.h"
+#include "engine/engine.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/texture.h"
 #include "platform/os/gl_context.h"
@@ -37,8 +38,8 @@ protected:
     }
 
     void TearDown() override {
-        engine.loaderImage.release();
-        engine.loaderBarImage.release();
+        shellState.loaderImage.release();
+        shellState.loaderBarImage.release();
         if (engine.device) engine.device->Release();
         engine.device = nullptr;
     }

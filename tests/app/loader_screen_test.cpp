@@ -25,7 +25,9 @@ void writeSolidPng(const std::string& path, uint32_t argb) {
     ASSERT_TRUE(stbi_write_png(path.c_str(), 4, 4, 4, rgba.data(), 16));
 }
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 
 // The loader pictures come from a folder of loose files made for each test; the folder is the current
 // directory, as for a loose demo.
@@ -48,7 +50,7 @@ protected:
     }
 
     std::filesystem::path folder_, previous_;
-    ZorDatabaseFilesystem files_;
+    data::ZorDatabaseFilesystem files_;
 };
 
 // The background fades from white at 0 to black at 1 (255 - 255 p, truncated), and the bar picture covers
@@ -59,17 +61,18 @@ TEST_F(LoaderScreenTest, BackgroundGreyAndBarWidthFollowTheProgress) {
     writeSolidPng("loader_bar.jpg", kBar);
     useDevice(101, 20);
     initLoaderScreen();
-    EXPECT_EQ(engine.targetWidth, 101);
-    EXPECT_EQ(engine.targetHeight, 20);
-    EXPECT_FALSE(engine.loaderImage.get());
-    ASSERT_TRUE(engine.loaderBarImage.get());
+    EXPECT_EQ(shellState.targetWidth, 101);
+    EXPECT_EQ(shellState.targetHeight, 20);
+    EXPECT_FALSE(shellState.loaderImage.get());
+    ASSERT_TRUE(shellState.loaderBarImage.get());
 
     struct Case {
         float progress;
         uint32_t grey;
         int barColumns;
     };
-    const Case cases[] = {{0.0f, 0xffffffffu, 0}, {0.5f, 0xff7f7f7fu, 51}, {1.0f, 0xff000000u, 101}, {0.25f, 0xffbfbfbfu, 26}};
+    const Case cases[] = {
+        {0.0f, 0xffffffffu, 0}, {0.5f, 0xff7f7f7fu, 51}, {1.0f, 0xff000000u, 101}, {0.25f, 0xffbfbfbfu, 26}};
     for (const Case& c : cases) {
         drawLoaderScreen(c.progress);
         int width = 0, height = 0;
@@ -96,7 +99,8 @@ TEST_F(LoaderScreenTest, LoaderPictureCoversTheWholeScreen) {
 TEST_F(LoaderScreenTest, AMissingLoaderPictureStopsTheDemo) {
     writeSolidPng("loader_bar.jpg", kBar);
     useDevice(16, 16);
-    EXPECT_EXIT(initLoaderScreen(), ::testing::ExitedWithCode(255), "Error loading texture \\(loader.jpg\\) - Abort");
+    EXPECT_EXIT(initLoaderScreen(), ::testing::ExitedWithCode(255),
+                "Error loading texture \\(loader.jpg\\) - Abort");
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
-#include "platform/gfx/image.h"
+#include "platform/dx/image.h"
 
 namespace {
 
@@ -28,9 +28,10 @@ struct ProcessRun {
 };
 
 // Runs the player in `folder` with no display and `environment` added; captures what it prints.
-ProcessRun runPlayer(const fs::path& folder, const std::string& arguments, const std::string& environment = "") {
-    const std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + environment +
-                                " '" + kPlayer + "' " + arguments + " 2>&1";
+ProcessRun runPlayer(const fs::path& folder, const std::string& arguments,
+                     const std::string& environment = "") {
+    const std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                environment + " '" + kPlayer + "' " + arguments + " 2>&1";
     ProcessRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -50,9 +51,9 @@ void writeText(const fs::path& path, const std::string& text) {
 class PlayerProcess : public ::testing::Test {
 public:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("player_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("player_" + std::to_string(getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -62,7 +63,8 @@ public:
     void looseDemo(const fs::path& where, const std::string& description = kDescription) {
         fs::create_directories(where);
         for (const char* picture : {"splash.jpg", "loader.jpg", "loader_bar.jpg"})
-            fs::copy_file(fs::path(kShowcase) / picture, where / picture, fs::copy_options::overwrite_existing);
+            fs::copy_file(fs::path(kShowcase) / picture, where / picture,
+                          fs::copy_options::overwrite_existing);
         writeText(where / "main.demo", description);
     }
 
@@ -80,16 +82,17 @@ TEST_F(PlayerProcess, StartUpFailuresReportTheirTextAndExitCode) {
         const char* text;
     };
     const Case cases[] = {
-        {"bad option", [](PlayerProcess&) {}, "--frobnicate", "", 2, "demoplayer: unknown option --frobnicate"},
+        {"bad option", [](PlayerProcess&) {}, "--frobnicate", "", 2,
+         "demoplayer: unknown option --frobnicate"},
         {"no demo.dat", [](PlayerProcess&) {}, "", "", 1, "Exiting Demo (Failure): Error reading demo.dat"},
         {"named package missing", [](PlayerProcess&) {}, "other.dat", "", 1,
          "Exiting Demo (Failure): Error reading demo.dat"},
         {"not a package", [](PlayerProcess& t) { writeText(t.folder / "demo.dat", "plain text"); }, "", "", 1,
          "Exiting Demo (Failure): Error reading demo.dat"},
-        {"'.dat' in a description name means a package", [](PlayerProcess& t) { t.looseDemo(t.folder); }, "main.dat.demo",
-         "", 1, "Exiting Demo (Failure): Error reading demo.dat"},
-        {"no splash", [](PlayerProcess& t) { writeText(t.folder / "main.demo", kDescription); }, "main.demo", "", 1,
-         "Exiting Demo (Failure): Error loading demo.dat (splash)"},
+        {"'.dat' in a description name means a package", [](PlayerProcess& t) { t.looseDemo(t.folder); },
+         "main.dat.demo", "", 1, "Exiting Demo (Failure): Error reading demo.dat"},
+        {"no splash", [](PlayerProcess& t) { writeText(t.folder / "main.demo", kDescription); }, "main.demo",
+         "", 1, "Exiting Demo (Failure): Error loading demo.dat (splash)"},
         {"splash does not decode",
          [](PlayerProcess& t) {
              t.looseDemo(t.folder);
@@ -99,8 +102,9 @@ TEST_F(PlayerProcess, StartUpFailuresReportTheirTextAndExitCode) {
         {"mode outside the list", [](PlayerProcess& t) { t.looseDemo(t.folder); },
          "main.demo --headless --mode 1000x700 --screenshot 0 shot.png", "", 1,
          "Exiting Demo (Failure): Unable to translate video mode selection."},
-        {"no OpenGL 3.3", [](PlayerProcess& t) { t.looseDemo(t.folder); }, "main.demo --screenshot 0 shot.png",
-         "MESA_GL_VERSION_OVERRIDE=3.1", 1, "Exiting Demo (Failure): Failed to init Direct3D 9 device"},
+        {"no OpenGL 3.3", [](PlayerProcess& t) { t.looseDemo(t.folder); },
+         "main.demo --screenshot 0 shot.png", "MESA_GL_VERSION_OVERRIDE=3.1", 1,
+         "Exiting Demo (Failure): Failed to init Direct3D 9 device"},
         {"description missing",
          [](PlayerProcess& t) {
              t.looseDemo(t.folder);
@@ -114,7 +118,8 @@ TEST_F(PlayerProcess, StartUpFailuresReportTheirTextAndExitCode) {
              t.looseDemo(t.folder);
              fs::remove(t.folder / "loader.jpg");
          },
-         "main.demo --screenshot 0 shot.png", "", 255, "Demo Error: Error loading texture (loader.jpg) - Abort"},
+         "main.demo --screenshot 0 shot.png", "", 255,
+         "Demo Error: Error loading texture (loader.jpg) - Abort"},
     };
     for (const Case& c : cases) {
         fs::remove_all(folder);
@@ -127,17 +132,17 @@ TEST_F(PlayerProcess, StartUpFailuresReportTheirTextAndExitCode) {
     }
 }
 
-gfx::Image readPicture(const fs::path& path) {
+dx::Image readPicture(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    gfx::Image image;
+    dx::Image image;
     std::string error;
-    gfx::decodeImage(bytes.data(), bytes.size(), image, error);
+    dx::decodeImage(bytes.data(), bytes.size(), image, error);
     return image;
 }
 
 uint32_t firstPixel(const fs::path& png) {
-    const gfx::Image image = readPicture(png);
+    const dx::Image image = readPicture(png);
     return image.empty() ? 0 : image.pixel(0, 0);
 }
 
@@ -146,7 +151,8 @@ TEST_F(PlayerProcess, RenderWritesOneFramePerStepOfTheFixedClock) {
     const ProcessRun run = runPlayer(folder, "main.demo --headless --render frames --fps 30 --from 0 --to 2");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     int frames = 0;
-    for (const auto& entry : fs::directory_iterator(folder / "frames")) frames += entry.path().extension() == ".png";
+    for (const auto& entry : fs::directory_iterator(folder / "frames"))
+        frames += entry.path().extension() == ".png";
     EXPECT_EQ(frames, 60);
     EXPECT_TRUE(fs::exists(folder / "frames" / "frame_000059.png"));
     // The empty timeline clears to the demo's dark blue.
@@ -159,7 +165,7 @@ TEST_F(PlayerProcess, WithoutADisplayThePlayerSaysSoAndRendersHeadless) {
     const ProcessRun run = runPlayer(folder, "main.demo --screenshot 4.5 shot.png --mode 800x600");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
-    const gfx::Image shot = readPicture(folder / "shot.png");
+    const dx::Image shot = readPicture(folder / "shot.png");
     EXPECT_EQ(shot.width, 800);
     EXPECT_EQ(shot.height, 600);
     EXPECT_EQ(firstPixel(folder / "shot.png"), 0xff000040u);

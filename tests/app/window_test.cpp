@@ -11,14 +11,15 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/gfx/image.h"
+#include "platform/dx/image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(PlayerWindow, ShowsTheClearColourInAWindowUnderXvfb) {
-    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0) << "xvfb-run is missing (scripts/install-deps.sh)";
+    ASSERT_EQ(std::system("command -v xvfb-run >/dev/null 2>&1"), 0)
+        << "xvfb-run is missing (scripts/install-deps.sh)";
     const fs::path folder = fs::temp_directory_path() / ("player_window_" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -28,16 +29,18 @@ TEST(PlayerWindow, ShowsTheClearColourInAWindowUnderXvfb) {
     std::ofstream(folder / "main.demo") << "5\n{LAYER\n}LAYER\n{TIMETAGS\n}TIMETAGS\n\n{LIGHTS\n}LIGHTS\n";
 
     const std::string command = "cd '" + folder.string() + "' && xvfb-run -a -s '-screen 0 1024x768x24' '" +
-                                DP_BINARY_DIR "/src/app/demoplayer' main.demo --no-dialog --windowed --mode 800x600 "
+                                DP_BINARY_DIR
+                                "/src/app/demoplayer' main.demo --no-dialog --windowed --mode 800x600 "
                                 "--screenshot 0.5 window.png > output.txt 2>&1";
     const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "player failed; see " << folder / "output.txt";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "player failed; see " << folder / "output.txt";
 
     std::ifstream file(folder / "window.png", std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    gfx::Image window;
+    dx::Image window;
     std::string error;
-    ASSERT_TRUE(gfx::decodeImage(bytes.data(), bytes.size(), window, error)) << error;
+    ASSERT_TRUE(dx::decodeImage(bytes.data(), bytes.size(), window, error)) << error;
     EXPECT_EQ(window.width, 800);
     EXPECT_EQ(window.height, 600);
     size_t wrong = 0;

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/engine.h"
 #include "audio/audio_state.h"
 #include "audio/music.h"
 #include "data/database_filesystem.h"
+#include "engine/engine.h"
 #include "generated_audio.h"
 #include "platform/os/clock.h"
 #include "platform/sound/mixer.h"
@@ -71,9 +71,9 @@ protected:
     double now() const {
         return (const_cast<os::FixedStepClock&>(clock_).milliseconds() - kClockStart) / 1000.0;
     }
-    int64_t musicPosition() { return audio::mixer().position(audioState.musicHandle); }
+    int64_t musicPosition() { return audio::mixer().position(audio::audioState.musicHandle); }
 
-    ZorDatabaseFilesystem store_;
+    data::ZorDatabaseFilesystem store_;
     os::FixedStepClock clock_{kFps, kClockStart};
     sound::CaptureOutput capture_;
     fs::path dir_, previous_;
@@ -84,8 +84,8 @@ TEST_F(AudioMusic, StartMusicPlaysFromTheCallAndRebasesTheClock) {
     audio::startMusic("sine1000.wav");
     EXPECT_TRUE(engine.setTimeRequested);
     EXPECT_EQ(engine.setTimeValue, 12.5f);
-    EXPECT_TRUE(audioState.musicIsStream);
-    EXPECT_TRUE(audioState.audioInitialised);
+    EXPECT_TRUE(audio::audioState.musicIsStream);
+    EXPECT_TRUE(audio::audioState.audioInitialised);
     EXPECT_EQ(musicPosition(), 0);
     frames(30);
     EXPECT_EQ(musicPosition(), sound::secondsToBytes(now()));
@@ -96,24 +96,24 @@ TEST_F(AudioMusic, SeekFollowsTheDemoTimeUnlessNoSeekIsSet) {
     audio::seekMusic(2.0f);
     EXPECT_EQ(musicPosition(), sound::secondsToBytes(2.0));
     audio::musicSetFlagNoSeek(false);  // the argument is not looked at
-    EXPECT_TRUE(audioState.noSeekFlag);
+    EXPECT_TRUE(audio::audioState.noSeekFlag);
     audio::seekMusic(4.0f);
     EXPECT_EQ(musicPosition(), sound::secondsToBytes(2.0));
 }
 
 TEST_F(AudioMusic, StartMusicTwiceReplacesTheMusicAndItsWatches) {
     audio::startMusic("song.mod");
-    const uint32_t first = audioState.musicHandle;
+    const uint32_t first = audio::audioState.musicHandle;
     audio::musicSyncChannel(1);
-    ASSERT_EQ(audioState.syncCount, 1);
+    ASSERT_EQ(audio::audioState.syncCount, 1);
     frames(10);
     engine.setTimeRequested = false;
     engine.setTimeValue = 3.25f;
     audio::startMusic("sine1000.wav");
-    EXPECT_NE(audioState.musicHandle, first);
+    EXPECT_NE(audio::audioState.musicHandle, first);
     EXPECT_EQ(audio::mixer().position(first), -1);  // freed
-    EXPECT_EQ(audioState.syncCount, 0);
-    EXPECT_TRUE(audioState.audioInitialised);
+    EXPECT_EQ(audio::audioState.syncCount, 0);
+    EXPECT_TRUE(audio::audioState.audioInitialised);
     EXPECT_TRUE(engine.setTimeRequested);
     EXPECT_EQ(engine.setTimeValue, 3.25f);
     float age = -1, note = -1, volume = -1;
@@ -127,44 +127,44 @@ TEST_F(AudioMusic, StopMusicClosesTheOutputAndSamplesComeBackWithIt) {
     ASSERT_NE(channel, 0);
     audio::startMusic("short.wav");
     audio::stopMusic();
-    EXPECT_EQ(audioState.musicHandle, 0u);
-    EXPECT_FALSE(audioState.audioInitialised);
+    EXPECT_EQ(audio::audioState.musicHandle, 0u);
+    EXPECT_FALSE(audio::audioState.audioInitialised);
     EXPECT_FALSE(audio::mixer().isPlaying(uint32_t(channel)));  // stopped with the output
     audio::stopMusic();                                         // nothing to stop: nothing happens
     // The sample stays cached in the store and plays again once the output reopens.
     const size_t cached = store_.cacheSize();
     int again = audio::playSound("beep.wav");
     EXPECT_NE(again, 0);
-    EXPECT_TRUE(audioState.audioInitialised);
+    EXPECT_TRUE(audio::audioState.audioInitialised);
     EXPECT_EQ(store_.cacheSize(), cached);
     EXPECT_TRUE(audio::mixer().isPlaying(uint32_t(again)));
 }
 
 TEST_F(AudioMusic, LoopFlagLoopsModulesButNeverStreams) {
     audio::musicSetFlagLoop(false);  // the argument is not looked at
-    ASSERT_TRUE(audioState.loopFlag);
+    ASSERT_TRUE(audio::audioState.loopFlag);
     audio::startMusic("song.mod");
     frames(90);  // 3 s: past the 2.52 s pass
-    EXPECT_TRUE(audio::mixer().isPlaying(audioState.musicHandle));
+    EXPECT_TRUE(audio::mixer().isPlaying(audio::audioState.musicHandle));
     EXPECT_LT(musicPosition(), sound::secondsToBytes(1.0));
 
     audio::startMusic("short.wav");
     frames(45);
-    EXPECT_FALSE(audio::mixer().isPlaying(audioState.musicHandle));
+    EXPECT_FALSE(audio::mixer().isPlaying(audio::audioState.musicHandle));
     EXPECT_EQ(musicPosition(), sound::secondsToBytes(1.0));
 }
 
 TEST_F(AudioMusic, WithoutTheLoopFlagAModuleEnds) {
     audio::startMusic("song.mod");
     frames(90);
-    EXPECT_FALSE(audio::mixer().isPlaying(audioState.musicHandle));
+    EXPECT_FALSE(audio::mixer().isPlaying(audio::audioState.musicHandle));
 }
 
 TEST_F(AudioMusic, InstrumentWatchReportsAgeNoteAndVolume) {
     audio::startMusic("song.mod");
     audio::musicSyncChannel(1);
     audio::musicSyncChannel(1);  // the same instrument again: still one watch
-    EXPECT_EQ(audioState.syncCount, 1);
+    EXPECT_EQ(audio::audioState.syncCount, 1);
     float age = -7, note = -7, volume = -7;
     EXPECT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 0);
     // Zeros, not what the variables held: scripts pass "&out" arguments uninitialised.
@@ -188,14 +188,14 @@ TEST_F(AudioMusic, InstrumentWatchReportsAgeNoteAndVolume) {
 
 TEST_F(AudioMusic, WatchesNeedMusicAndAreRefusedPastTheTable) {
     audio::musicSyncChannel(1);
-    EXPECT_EQ(audioState.syncCount, 0);
+    EXPECT_EQ(audio::audioState.syncCount, 0);
     audio::startMusic("song.mod");
-    for (int i = 1; i <= AudioState::kMaxSyncs; ++i) audio::musicSyncChannel(i);
-    EXPECT_EQ(audioState.syncCount, AudioState::kMaxSyncs);
+    for (int i = 1; i <= audio::AudioState::kMaxSyncs; ++i) audio::musicSyncChannel(i);
+    EXPECT_EQ(audio::audioState.syncCount, audio::AudioState::kMaxSyncs);
     testing::internal::CaptureStdout();
-    audio::musicSyncChannel(AudioState::kMaxSyncs + 1);
+    audio::musicSyncChannel(audio::AudioState::kMaxSyncs + 1);
     std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(audioState.syncCount, AudioState::kMaxSyncs);
+    EXPECT_EQ(audio::audioState.syncCount, audio::AudioState::kMaxSyncs);
     EXPECT_NE(said.find("129"), std::string::npos) << said;
 }
 
@@ -217,8 +217,9 @@ TEST_F(AudioMusic, SpectrumBandsSumTheirBinsAndRefreshEvery50Ms) {
     frames(15);
     audio::musicGetSpectrumInfo(0, 4);
     // Known averages, stamped now so no refresh happens: band b of n sums bins start+1 .. end.
-    for (int i = 0; i < AudioState::kSpectrumBins; ++i) audioState.spectrumAverage[size_t(i)] = float(i);
-    audioState.spectrumStamp = clock_.milliseconds();
+    for (int i = 0; i < audio::AudioState::kSpectrumBins; ++i)
+        audio::audioState.spectrumAverage[size_t(i)] = float(i);
+    audio::audioState.spectrumStamp = clock_.milliseconds();
     auto sumOf = [](int from, int to) { return std::sqrt(float((from + to) * (to - from + 1) / 2)); };
     struct Case {
         int band, bands;
@@ -238,10 +239,12 @@ TEST_F(AudioMusic, SpectrumBandsSumTheirBinsAndRefreshEvery50Ms) {
     EXPECT_FLOAT_EQ(audio::musicGetSpectrumInfo(0, 4), sumOf(1, 256));
     clock_.nextFrame();  // +67 ms
     capture_.advanceTo((clock_.milliseconds() - kClockStart) / 1000.0);
-    EXPECT_EQ(audioState.spectrumAverage[500], 500.0f);  // not refreshed until asked
+    EXPECT_EQ(audio::audioState.spectrumAverage[500], 500.0f);  // not refreshed until asked
     audio::musicGetSpectrumInfo(0, 4);
-    EXPECT_NEAR(audioState.spectrumAverage[500], (500.0f + audioState.spectrumRaw[500]) * 0.5f, 1e-3);
-    EXPECT_NEAR(audioState.spectrumAverage[46], (46.0f + audioState.spectrumRaw[46]) * 0.5f, 1e-3);
+    EXPECT_NEAR(audio::audioState.spectrumAverage[500], (500.0f + audio::audioState.spectrumRaw[500]) * 0.5f,
+                1e-3);
+    EXPECT_NEAR(audio::audioState.spectrumAverage[46], (46.0f + audio::audioState.spectrumRaw[46]) * 0.5f,
+                1e-3);
 }
 
 TEST_F(AudioMusic, PlaySoundSharesTheCachedSampleOnFreshChannels) {

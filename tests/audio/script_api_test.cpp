@@ -62,8 +62,8 @@ TEST_F(AudioScriptApi, ScripletsCallThemWithTheirArguments) {
             stopMusic();
         })";
     ASSERT_EQ(run(source), asEXECUTION_FINISHED);
-    EXPECT_TRUE(audioState.loopFlag);
-    EXPECT_TRUE(audioState.noSeekFlag);
+    EXPECT_TRUE(audio::audioState.loopFlag);
+    EXPECT_TRUE(audio::audioState.noSeekFlag);
     asIScriptModule* m = engine_->GetModule("test");
     EXPECT_EQ(*static_cast<float*>(m->GetAddressOfGlobalVar(m->GetGlobalVarIndexByName("band"))), 0.0f);
     EXPECT_EQ(*static_cast<int*>(m->GetAddressOfGlobalVar(m->GetGlobalVarIndexByName("got"))), 0);

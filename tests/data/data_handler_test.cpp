@@ -14,12 +14,12 @@ TEST(TextHandler, BufferIsAtLeast64KiBOrTwiceTheFileWithATerminator) {
     };
     for (Case c : {Case{10, 65536}, Case{32768, 65536}, Case{40000, 80000}, Case{100000, 200000}}) {
         std::vector<char> file(c.size, 'x');
-        ZorDataHandler_Text handler;
+        data::ZorDataHandler_Text handler;
         void* resource = nullptr;
         std::string error;
         ASSERT_TRUE(handler.loadFromBytes(file.data(), c.size, &resource, error));
         std::unique_ptr<char[]> text(static_cast<char*>(resource));
-        EXPECT_EQ(ZorDataHandler_Text::bufferSize(c.size), c.buffer);
+        EXPECT_EQ(data::ZorDataHandler_Text::bufferSize(c.size), c.buffer);
         EXPECT_EQ(text[c.size - 1], 'x');
         EXPECT_EQ(text[c.size], '\0');
         EXPECT_EQ(text[c.buffer - 1], '\0');  // the whole buffer is there (ASan checks the bound)
@@ -35,7 +35,7 @@ TEST(TextHandler, BufferIsAtLeast64KiBOrTwiceTheFileWithATerminator) {
 
 TEST(RawHandler, CopiesTheBytesAndRemembersThem) {
     const char file[] = {1, 0, 2, 3};
-    ZorDataHandler_Raw handler;
+    data::ZorDataHandler_Raw handler;
     void* resource = nullptr;
     std::string error;
     ASSERT_TRUE(handler.loadFromBytes(file, 4, &resource, error));

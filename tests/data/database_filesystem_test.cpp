@@ -13,9 +13,9 @@ struct Blob {
     explicit Blob(std::string t) : text(std::move(t)) { ++alive; }
     ~Blob() { --alive; }
 };
-using BlobHandle = ZorSmartPointer<Blob, DeleteDestruct<Blob>, TypeNameFunctor>;
+using BlobHandle = data::ZorSmartPointer<Blob, data::DeleteDestruct<Blob>, data::TypeNameFunctor>;
 
-struct BlobHandler : ZorDataHandler {
+struct BlobHandler : data::ZorDataHandler {
     int loads = 0, reuses = 0;
     bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string&) override {
         ++loads;
@@ -38,12 +38,9 @@ struct FailingHandler : BlobHandler {
 
 class FilesystemStore : public ::testing::Test {
 protected:
-    void SetUp() override { currentScriptDir.clear(); }
-    void TearDown() override { currentScriptDir.clear(); }
-
     test::TempDir dir;
     test::CurrentDir cd{dir.path()};
-    ZorDatabaseFilesystem store;
+    data::ZorDatabaseFilesystem store;
     BlobHandler handler;
     std::string error;
 };
@@ -52,13 +49,13 @@ TEST_F(FilesystemStore, SecondLoadSharesTheCachedResourceWithoutReadingTheFile) 
     test::writeFile(dir / "a.txt", "alpha");
     BlobHandle first, second;
     bool cached = true;
-    ASSERT_TRUE(store.loadResource("a.txt", handler, first, 0, error, &cached));
+    ASSERT_TRUE(store.loadResource("a.txt", handler, first, 0, error, {}, &cached));
     EXPECT_FALSE(cached);
     EXPECT_EQ(first->text, "alpha");
     EXPECT_EQ(first.count(), 2) << "the cache keeps its own share";
 
     std::filesystem::remove(dir / "a.txt");  // a hit must not touch the file
-    ASSERT_TRUE(store.loadResource("a.txt", handler, second, 0, error, &cached));
+    ASSERT_TRUE(store.loadResource("a.txt", handler, second, 0, error, {}, &cached));
     EXPECT_TRUE(cached);
     EXPECT_EQ(second.get(), first.get());
     EXPECT_EQ(first.count(), 3);
@@ -71,9 +68,9 @@ TEST_F(FilesystemStore, UniqueInstancesAreNumberedAcrossNames) {
     test::writeFile(dir / "m.xm", "music");
     test::writeFile(dir / "n.xm", "other");
     BlobHandle a, b, c;
-    ASSERT_TRUE(store.loadResource("m.xm", handler, a, ZorDatabase::uniqueInstance, error));
-    ASSERT_TRUE(store.loadResource("m.xm", handler, b, ZorDatabase::uniqueInstance, error));
-    ASSERT_TRUE(store.loadResource("n.xm", handler, c, ZorDatabase::uniqueInstance, error));
+    ASSERT_TRUE(store.loadResource("m.xm", handler, a, data::ZorDatabase::uniqueInstance, error));
+    ASSERT_TRUE(store.loadResource("m.xm", handler, b, data::ZorDatabase::uniqueInstance, error));
+    ASSERT_TRUE(store.loadResource("n.xm", handler, c, data::ZorDatabase::uniqueInstance, error));
     EXPECT_NE(a.get(), b.get());
     EXPECT_EQ(a.count(), 1) << "a unique instance has no cache share";
     EXPECT_TRUE(store.isCached("m.xm_0"));
@@ -93,15 +90,14 @@ TEST_F(FilesystemStore, CacheKeys) {
         {"scenes\\", "tex.jpg", "scenes\\tex.jpg"},
         {"scenes\\", "scenes\\tex.jpg", "scenes\\tex.jpg"},  // already prefixed
         {"scenes\\", "..\\tex.jpg", "tex.jpg"},
-        {"", "a\\..\\b\\..\\c.jpg", "b\\..\\c.jpg"},        // only the first "..\" counts
-        {"", "a/../c.jpg", "a/../c.jpg"},                   // no separator folding
+        {"", "a\\..\\b\\..\\c.jpg", "b\\..\\c.jpg"},  // only the first "..\" counts
+        {"", "a/../c.jpg", "a/../c.jpg"},             // no separator folding
         {"", cwd + "\\x.jpg", "\\x.jpg"},
-        {"s\\", cwd + "\\x.jpg", "\\x.jpgs\\"},            // the script directory follows
+        {"s\\", cwd + "\\x.jpg", "\\x.jpgs\\"},  // the script directory follows
         {"", "Tex.JPG", "Tex.JPG"},
     };
     for (const Case& c : cases) {
-        currentScriptDir = c.scriptDir;
-        EXPECT_EQ(store.cacheKey(c.name), c.key) << c.scriptDir << " + " << c.name;
+        EXPECT_EQ(store.cacheKey(c.name, c.scriptDir), c.key) << c.scriptDir << " + " << c.name;
     }
 }
 
@@ -120,7 +116,6 @@ TEST_F(FilesystemStore, ANameBehindDotDotSharesTheEntryButOpensItsOwnPath) {
 TEST_F(FilesystemStore, FailuresAppendTheKeyAndCacheNothing) {
     test::writeFile(dir / "empty.txt", "");
     test::writeFile(dir / "good.txt", "x");
-    currentScriptDir = "";
     error = "before: ";
     BlobHandle handle;
     EXPECT_FALSE(store.loadResource("missing.txt", handler, handle, 0, error));
@@ -154,7 +149,7 @@ TEST_F(FilesystemStore, AnotherKindOfHandleOnACachedNameFails) {
     test::writeFile(dir / "a.txt", "alpha");
     BlobHandle blob;
     ASSERT_TRUE(store.loadResource("a.txt", handler, blob, 0, error));
-    ZorSmartPointer<Blob, NullDestruct<Blob>, MeshNameFunctor> mesh;
+    data::ZorSmartPointer<Blob, data::NullDestruct<Blob>, data::MeshNameFunctor> mesh;
     EXPECT_FALSE(store.loadResource("a.txt", handler, mesh, 0, error));
     EXPECT_TRUE(mesh.empty());
     EXPECT_NE(error.find("another kind"), std::string::npos) << error;
@@ -168,7 +163,7 @@ TEST_F(FilesystemStore, PurgeDropsOnlyWhatNobodyElseHolds) {
     BlobHandle kept, dropped, unique;
     ASSERT_TRUE(store.loadResource("kept.txt", handler, kept, 0, error));
     ASSERT_TRUE(store.loadResource("dropped.txt", handler, dropped, 0, error));
-    ASSERT_TRUE(store.loadResource("unique.txt", handler, unique, ZorDatabase::uniqueInstance, error));
+    ASSERT_TRUE(store.loadResource("unique.txt", handler, unique, data::ZorDatabase::uniqueInstance, error));
     dropped.release();
     EXPECT_EQ(Blob::alive, aliveBefore + 3) << "the cache still holds the dropped resource";
 
@@ -192,7 +187,7 @@ TEST(FilesystemStoreLifetime, HandlesMayOutliveTheStore) {
     const int aliveBefore = Blob::alive;
     BlobHandle survivor;
     {
-        ZorDatabaseFilesystem store;
+        data::ZorDatabaseFilesystem store;
         BlobHandler handler;
         std::string error;
         BlobHandle dropped;

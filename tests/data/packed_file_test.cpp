@@ -33,7 +33,8 @@ std::vector<char> gunzip(const std::string& path) {
     gzFile in = gzopen(path.c_str(), "rb");
     std::vector<char> bytes;
     char buffer[4096];
-    for (int got; (got = gzread(in, buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + got);
+    for (int got; (got = gzread(in, buffer, sizeof buffer)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     gzclose(in);
     return bytes;
 }
@@ -48,20 +49,18 @@ Archive::Source memorySource(const std::vector<char>& bytes) {
     };
 }
 
-using Bytes = ZorSmartPointerTyped<char>;
+using Bytes = data::ZorSmartPointerTyped<char>;
 
 class PackedStore : public ::testing::Test {
 protected:
-    void SetUp() override { currentScriptDir.clear(); }
-    void TearDown() override { currentScriptDir.clear(); }
-
-    // Loads `name`; returns its bytes as text, or "<missing>".
-    std::string load(ZorDatabasePackedFile& store, const std::string& name) {
-        ZorDataHandler_Raw raw;
+    // Loads `name` as a script in `scriptDir` asks for it; returns its bytes as text, or "<missing>".
+    std::string load(data::ZorDatabasePackedFile& store, const std::string& name,
+                     const std::string& scriptDir = {}) {
+        data::ZorDataHandler_Raw raw;
         Bytes bytes;
-        if (!store.loadResource(name, raw, bytes, 0, error)) return "<missing>";
+        if (!store.loadResource(name, raw, bytes, 0, error, scriptDir)) return "<missing>";
         // On a cache hit the handler does not run, so the size comes from the store.
-        return std::string(bytes.get(), store.fileSize(name));
+        return std::string(bytes.get(), store.fileSize(name, scriptDir));
     }
 
     test::TempDir dir;
@@ -69,7 +68,7 @@ protected:
 };
 
 TEST_F(PackedStore, KeyRule) {
-    ZorDatabasePackedFile store;
+    data::ZorDatabasePackedFile store;
     struct Case {
         std::string scriptDir, name, key;
     };
@@ -79,29 +78,27 @@ TEST_F(PackedStore, KeyRule) {
         {"scenes\\intro\\", "..\\tex.png", "tex.png"},
         {"scenes\\intro\\", "../tex.png", "tex.png"},
         {"", "a/b/c.png", "a\\b\\c.png"},
-        {"s\\", "x/../y.png", "y.png"},     // text 3 characters after the first ".."
+        {"s\\", "x/../y.png", "y.png"},  // text 3 characters after the first ".."
         {"", "x..", ""},
         {"", "Tex.PNG", "Tex.PNG"},
     };
     for (const Case& c : cases) {
-        currentScriptDir = c.scriptDir;
-        EXPECT_EQ(store.cacheKey(c.name), c.key) << c.scriptDir << " + " << c.name;
+        EXPECT_EQ(store.cacheKey(c.name, c.scriptDir), c.key) << c.scriptDir << " + " << c.name;
     }
 }
 
 TEST_F(PackedStore, ServesPlainAndLzmaEntriesUnderTheirNames) {
     for (bool lzma : {false, true}) {
-        ZorDatabasePackedFile store;
+        data::ZorDatabasePackedFile store;
         ASSERT_TRUE(store.open(writeSample(dir, lzma)));
         EXPECT_EQ(store.fileSize("tex.png"), 0) << "sizes are known only after a load";
         EXPECT_EQ(load(store, "tex.png"), std::string(700, 't'));
         EXPECT_EQ(store.fileSize("tex.png"), 700);
         EXPECT_EQ(load(store, "scenes/intro/intro.as"), std::string(500, 's')) << "forward slashes";
 
-        currentScriptDir = "scenes\\intro\\";
-        EXPECT_EQ(load(store, "intro.as"), std::string(500, 's')) << "a script's plain name";
-        EXPECT_EQ(load(store, "..\\main.demo"), std::string(300, 'd'));
-        currentScriptDir.clear();
+        EXPECT_EQ(load(store, "intro.as", "scenes\\intro\\"), std::string(500, 's'))
+            << "a script's plain name";
+        EXPECT_EQ(load(store, "..\\main.demo", "scenes\\intro\\"), std::string(300, 'd'));
 
         const auto& entries = store.archive().entries();
         EXPECT_EQ(entries.at("tex.png").kind, lzma ? data::packed::kLzma : data::packed::kPlain);
@@ -113,11 +110,10 @@ TEST_F(PackedStore, ServesPlainAndLzmaEntriesUnderTheirNames) {
 }
 
 TEST_F(PackedStore, MissingEntriesAppendTheirKey) {
-    ZorDatabasePackedFile store;
+    data::ZorDatabasePackedFile store;
     ASSERT_TRUE(store.open(writeSample(dir, false)));
-    currentScriptDir = "scenes\\";
     error = "x: ";
-    EXPECT_EQ(load(store, "nothing.png"), "<missing>");
+    EXPECT_EQ(load(store, "nothing.png", "scenes\\"), "<missing>");
     EXPECT_EQ(error, "x: scenes\\nothing.png");
     EXPECT_EQ(store.cacheSize(), 0u);
 }
@@ -127,7 +123,7 @@ TEST_F(PackedStore, OpeningChecksOnlyTheMagic) {
     test::writeFile(dir / "short.dat", "\xCC\xBD");
     std::string magicOnly = "\xCC\xBD\x88\xA4";
     test::writeFile(dir / "magic.dat", magicOnly);
-    ZorDatabasePackedFile store;
+    data::ZorDatabasePackedFile store;
     EXPECT_FALSE(store.open((dir / "text.dat").string()));
     EXPECT_FALSE(store.open((dir / "short.dat").string()));
     EXPECT_FALSE(store.open((dir / "none.dat").string()));
@@ -154,7 +150,8 @@ TEST(PackedArchive, EveryTruncationKeepsTheEntriesBeforeTheCut) {
         ASSERT_TRUE(problems.empty());
         std::vector<size_t> ends;
         size_t end = data::packed::kHeaderSize + data::packed::readLE32(whole.data() + 8);
-        for (const std::string& name : full.names()) ends.push_back(end += full.entries().at(name).storedSize);
+        for (const std::string& name : full.names())
+            ends.push_back(end += full.entries().at(name).storedSize);
         ASSERT_EQ(end, whole.size());
 
         for (size_t cut = 0; cut < whole.size(); ++cut) {
@@ -203,8 +200,8 @@ TEST(PackedArchive, DamagedFieldsAreReportedNotTrusted) {
     struct Case {
         const char* what;
         std::function<void(std::vector<char>&)> damage;
-        int served;                  // entries still served
-        const char* problem;         // text the report must contain
+        int served;           // entries still served
+        const char* problem;  // text the report must contain
     };
     const Case cases[] = {
         {"wrong magic", [](auto& b) { b[0] = 0; }, 0, "wrong magic"},
@@ -275,10 +272,10 @@ TEST(PackedArchive, ACutGzipFileKeepsWhatCameBefore) {
     std::string gz = test::readFile(path);
     test::writeFile(dir / "cut.dat", gz.substr(0, gz.size() * 2 / 3));
 
-    ZorDatabasePackedFile store;
+    data::ZorDatabasePackedFile store;
     ASSERT_TRUE(store.open((dir / "cut.dat").string()));
     store.setQuiet(true);
-    ZorDataHandler_Raw raw;
+    data::ZorDataHandler_Raw raw;
     Bytes bytes;
     EXPECT_TRUE(store.loadResource("first.txt", raw, bytes, 0, error));
     EXPECT_FALSE(store.loadResource("big.txt", raw, bytes, 0, error));

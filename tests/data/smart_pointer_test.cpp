@@ -21,7 +21,7 @@ struct Counted {
     }
 };
 
-using TrackedHandle = ZorSmartPointer<Tracked, DeleteDestruct<Tracked>, TypeNameFunctor>;
+using TrackedHandle = data::ZorSmartPointer<Tracked, data::DeleteDestruct<Tracked>, data::TypeNameFunctor>;
 
 TEST(SmartPointer, CopiesShareAndTheLastOwningReleaseDestroysOnce) {
     int destroyed = 0;
@@ -91,10 +91,11 @@ TEST(SmartPointer, EmptyHandles) {
 
 TEST(SmartPointer, CloneAndAssignFromThroughTheAbstractBase) {
     int released = 0;
-    using SurfaceHandle = ZorSmartPointer<Counted, DXReleaseDestruct<Counted>, SurfaceNameFunctor>;
+    using SurfaceHandle =
+        data::ZorSmartPointer<Counted, data::DXReleaseDestruct<Counted>, data::SurfaceNameFunctor>;
     auto handle = SurfaceHandle::create(new Counted{1, &released});
     Counted* object = handle.get();
-    ZorSmartPointerAbstract* clone = handle.clone();
+    data::ZorSmartPointerAbstract* clone = handle.clone();
     EXPECT_EQ(handle.count(), 2);
     EXPECT_EQ(clone->getResource(), object);
 
@@ -120,22 +121,25 @@ TEST(SmartPointer, KindNames) {
         std::string name;
         const char* expected;
     };
-    auto nameOf = [](const ZorSmartPointerAbstract& h) {
+    auto nameOf = [](const data::ZorSmartPointerAbstract& h) {
         std::string s;
         h.typeName(s);
         return s;
     };
     const Case cases[] = {
-        {nameOf(ZorSmartPointer<int, NullDestruct<int>, TextureNameFunctor>()), "Texture"},
-        {nameOf(ZorSmartPointer<int, NullDestruct<int>, CubeTextureNameFunctor>()), "Texture"},
-        {nameOf(ZorSmartPointer<int, NullDestruct<int>, VolumeTextureNameFunctor>()), "Texture"},
-        {nameOf(ZorSmartPointer<int, NullDestruct<int>, SurfaceNameFunctor>()), "Surface"},
-        {nameOf(ZorSmartPointer<int, NullDestruct<int>, EffectNameFunctor>()), "Effect"},
-        {nameOf(ZorSmartPointer<int, NullDestruct<int>, MeshNameFunctor>()), "Mesh"},
-        {nameOf(ZorSmartPointer<int, NullDestruct<int>, SkinnedMeshNameFunctor>()), "SkinnedMesh"},
-        {nameOf(ZorSmartPointer<int, NullDestruct<int>, CSGMeshNameFunctor>()), "CSGMesh"},
-        {nameOf(ZorSmartPointer<int, NullDestruct<int>, TypeNameFunctor>()), "Undefined"},
-        {nameOf(ZorSmartPointerTyped<char>()), "Data"},
+        {nameOf(data::ZorSmartPointer<int, data::NullDestruct<int>, data::TextureNameFunctor>()), "Texture"},
+        {nameOf(data::ZorSmartPointer<int, data::NullDestruct<int>, data::CubeTextureNameFunctor>()),
+         "Texture"},
+        {nameOf(data::ZorSmartPointer<int, data::NullDestruct<int>, data::VolumeTextureNameFunctor>()),
+         "Texture"},
+        {nameOf(data::ZorSmartPointer<int, data::NullDestruct<int>, data::SurfaceNameFunctor>()), "Surface"},
+        {nameOf(data::ZorSmartPointer<int, data::NullDestruct<int>, data::EffectNameFunctor>()), "Effect"},
+        {nameOf(data::ZorSmartPointer<int, data::NullDestruct<int>, data::MeshNameFunctor>()), "Mesh"},
+        {nameOf(data::ZorSmartPointer<int, data::NullDestruct<int>, data::SkinnedMeshNameFunctor>()),
+         "SkinnedMesh"},
+        {nameOf(data::ZorSmartPointer<int, data::NullDestruct<int>, data::CSGMeshNameFunctor>()), "CSGMesh"},
+        {nameOf(data::ZorSmartPointer<int, data::NullDestruct<int>, data::TypeNameFunctor>()), "Undefined"},
+        {nameOf(data::ZorSmartPointerTyped<char>()), "Data"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.name, c.expected);
 }
@@ -143,10 +147,10 @@ TEST(SmartPointer, KindNames) {
 TEST(SmartPointerTyped, SharesBytesAndFreesThemWithTheLastRelease) {
     int32_t count = 0;
     char* bytes = new char[16]();
-    ZorSmartPointerTyped<char> a;
+    data::ZorSmartPointerTyped<char> a;
     a.init(bytes, &count, false);  // the owning flag does not matter for byte arrays
     {
-        ZorSmartPointerTyped<char> b;
+        data::ZorSmartPointerTyped<char> b;
         ASSERT_TRUE(b.assignFrom(a));
         EXPECT_EQ(b.get(), bytes);
         EXPECT_EQ(count, 2);

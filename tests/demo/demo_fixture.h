@@ -8,46 +8,40 @@
 #include <memory>
 #include <string>
 
+#include "../common/call_log.h"
 #include "../data/test_files.h"
-#include "app/engine.h"
 #include "data/database_filesystem.h"
 #include "demo/demo.h"
+#include "demo/demo_state.h"
 #include "demo/utility_library.h"
+#include "engine/engine.h"
 #include "script/api_table.h"
 #include "script/registrar.h"
 #include "script/script_host.h"
 
 namespace test {
 
-inline std::string& callLog() {
-    static std::string log;
-    return log;
-}
-
-inline void recordCall(const std::string& what) { callLog() += what + ";"; }
-
 inline void registerRecording(script::Registrar& r) {
     demo::registerUtilityLibrary(r);
-    r.function("void record(const string &in)", asFUNCTION(recordCall));
+    registerRecordFunction(r);
 }
 
 class DemoFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         static bool installed = false;
-        if (!installed) script::installRegistration("utility library", registerRecording);
+        if (!installed) script::installRegistration(script::ApiStep::UtilityLibrary, registerRecording);
         installed = true;
         callLog().clear();
-        currentScriptDir.clear();
         engine.database = &store;
-        host = std::make_unique<ScriptHost>();
+        host = std::make_unique<script::ScriptHost>();
         demo = std::make_unique<demo::Demo>(host.get());
-        demo::setScriptDemo(demo.get());
+        demo::demoState.scriptDemo = demo.get();
         messages.clear();
         demo->onLoadMessage = [this](const std::string&, const std::string& m) { messages += m; };
     }
     void TearDown() override {
-        demo::setScriptDemo(nullptr);
+        demo::demoState.scriptDemo = nullptr;
         demo.reset();
         host.reset();
         engine.database = nullptr;
@@ -57,12 +51,22 @@ protected:
 
     // A scriplet whose entry points record "<tag>.<entry>" (time-taking ones add the time).
     static std::string recordingScriplet(const std::string& tag) {
-        return "void init() { record('" + tag + ".init'); }\n"
-               "void begin() { record('" + tag + ".begin'); }\n"
-               "void preRender(float t) { record('" + tag + ".pre'); }\n"
-               "void render(float t) { record('" + tag + ".render'); }\n"
-               "void postRender(float t) { record('" + tag + ".post'); }\n"
-               "void end() { record('" + tag + ".end'); }\n";
+        return "void init() { record('" + tag +
+               ".init'); }\n"
+               "void begin() { record('" +
+               tag +
+               ".begin'); }\n"
+               "void preRender(float t) { record('" +
+               tag +
+               ".pre'); }\n"
+               "void render(float t) { record('" +
+               tag +
+               ".render'); }\n"
+               "void postRender(float t) { record('" +
+               tag +
+               ".post'); }\n"
+               "void end() { record('" +
+               tag + ".end'); }\n";
     }
 
     // The names of a layer's scenes, in order, joined by spaces.
@@ -74,8 +78,8 @@ protected:
 
     TempDir dir;
     CurrentDir cd{dir.path()};
-    ZorDatabaseFilesystem store;
-    std::unique_ptr<ScriptHost> host;
+    data::ZorDatabaseFilesystem store;
+    std::unique_ptr<script::ScriptHost> host;
     std::unique_ptr<demo::Demo> demo;
     std::string messages;
 };

@@ -30,8 +30,9 @@ TEST_F(DemoFixture, MarkerRulesAndTheirMessages) {
     };
     const Case cases[] = {
         {"plain", blockFile(okLayer), true, ""},
-        {"markers inside text", "5 trailing words\nxx {LAYER yy\n{SCENE here\na a.as 0 10 0 0 0\n--}SCENE--\n"
-                                "  }LAYER\n{TIMETAGS!\n}TIMETAGS\n\n=={LIGHTS==\n}LIGHTS\n",
+        {"markers inside text",
+         "5 trailing words\nxx {LAYER yy\n{SCENE here\na a.as 0 10 0 0 0\n--}SCENE--\n"
+         "  }LAYER\n{TIMETAGS!\n}TIMETAGS\n\n=={LIGHTS==\n}LIGHTS\n",
          true, ""},
         {"no file end of line", "5\n{LAYER\n}LAYER\n{TIMETAGS\n}TIMETAGS\n\n{LIGHTS\n}LIGHTS", true, ""},
         {"{LAYER not on the second line", "5\n\n{LAYER\n}LAYER\n", false, "Error searching for {LAYER\n"},
@@ -80,8 +81,8 @@ TEST_F(DemoFixture, ScenesKeepStartOrderAndEmptyLayersCount) {
 
 TEST_F(DemoFixture, DuplicateNamesIndexTheLastAndUniqueNamesCount) {
     write("s.as", "void render(float t) {}\n");
-    write("main.demo", blockFile(scene("twin s.as 0 1 0 0 0") + scene("twin s.as 3 4 0 0 0") + "}LAYER\n{LAYER\n" +
-                                 scene("twin s.as 1 2 0 0 0") + "}LAYER\n"));
+    write("main.demo", blockFile(scene("twin s.as 0 1 0 0 0") + scene("twin s.as 3 4 0 0 0") +
+                                 "}LAYER\n{LAYER\n" + scene("twin s.as 1 2 0 0 0") + "}LAYER\n"));
     ASSERT_TRUE(demo->load("main.demo"));
     EXPECT_EQ(demo->findScene("twin").start, 1) << "the last in layer order wins";
     EXPECT_EQ(demo->makeUniqueSceneName("twin"), "twin_1");
@@ -90,8 +91,9 @@ TEST_F(DemoFixture, DuplicateNamesIndexTheLastAndUniqueNamesCount) {
 
 TEST_F(DemoFixture, SettingsAndDefaultExterns) {
     write("s.as", "extern float speed = 1;\nextern string label;\nvoid render(float t) {}\n");
-    write("main.demo", blockFile(scene("a s.as 2 8 6 0 0", "speed  2.5\r\nlabel x y\n__locked 1\n__disabled 1\n"
-                                                           "script_tag_start drop\nscript_pos_x 4\n") +
+    write("main.demo", blockFile(scene("a s.as 2 8 6 0 0",
+                                       "speed  2.5\r\nlabel x y\n__locked 1\n__disabled 1\n"
+                                       "script_tag_start drop\nscript_pos_x 4\n") +
                                  "}LAYER\n"));
     ASSERT_TRUE(demo->load("main.demo")) << messages;
     const demo::Scene& a = demo->findScene("a");
@@ -114,8 +116,8 @@ TEST_F(DemoFixture, SettingsAndDefaultExterns) {
 
 TEST_F(DemoFixture, AnIncludeIsSqueezedIntoItsScene) {
     write("s.as", "void render(float t) {}\n");
-    write("inc.demo", blockFile(scene("long s.as 0 120 0 0 0") + "}LAYER\n{LAYER\n" + scene("mid s.as 60 90 0 0 0") +
-                                    "}LAYER\n",
+    write("inc.demo", blockFile(scene("long s.as 0 120 0 0 0") + "}LAYER\n{LAYER\n" +
+                                    scene("mid s.as 60 90 0 0 0") + "}LAYER\n",
                                 "beat 60\n"));
     write("short.demo", blockFile(scene("blip s.as 0 0.5 0 0 0") + "}LAYER\n"));
     // The first layer holds a scene of its own, to put the include on layer 1.
@@ -128,7 +130,8 @@ TEST_F(DemoFixture, AnIncludeIsSqueezedIntoItsScene) {
     EXPECT_FLOAT_EQ(mid.start, 45);
     EXPECT_FLOAT_EQ(mid.end, 52.5);
     EXPECT_EQ(mid.includeName, "inc.demo");
-    EXPECT_EQ(demo->sceneIndex.at("inc.demo_mid").layer, 2) << "include layer 1 lands after the including layer";
+    EXPECT_EQ(demo->sceneIndex.at("inc.demo_mid").layer, 2)
+        << "include layer 1 lands after the including layer";
     EXPECT_EQ(demo->sceneIndex.at("inc.demo_long").layer, 1);
 
     const demo::Scene& placeholder = demo->findScene("inc.demo");
@@ -149,8 +152,9 @@ TEST_F(DemoFixture, AnIncludeIsSqueezedIntoItsScene) {
 
 TEST_F(DemoFixture, SequenceFilesStopAtTheFirstGap) {
     write("s.as", "void render(float t) {}\n");
-    write("main.demo", blockFile(scene("pad SEQDATA:1 0 100 2 0 0", "jstk_playback_id 3\njstk_record_id 7\n") +
-                                 "}LAYER\n"));
+    write(
+        "main.demo",
+        blockFile(scene("pad SEQDATA:1 0 100 2 0 0", "jstk_playback_id 3\njstk_record_id 7\n") + "}LAYER\n"));
     std::string stateText = "1";
     for (int b = 0; b < 12; ++b) stateText += b == 2 ? " 1 500 100" : " 0 0 0";
     stateText += " 0.5 0 0 0  0 0 0  0  0 0  0";
@@ -173,12 +177,13 @@ TEST_F(DemoFixture, PoolAndLightSchemes) {
     const std::string pool =
         "{PRTPOOL\nball\nmeshes\\ball.x\n\nprt\\ball.prt\nsoft\n1024 2 36 6 3 1\n"
         "1 4 0 3 1 5 0.05 0.0001 kept text\n7 8\nball\nother.x\n\n\n\n1 1 1 1 1 0\n0 0\n}PRTPOOL\n";
-    const std::string lights = "{LIGHTS\nwarm 0 2\n1 1 0.5 0.25 1 0 10 0 3\n2 0 0 1 1 5 5 5 1\n"
-                               "cold 0 0\nwarm 0 1\n0 1 1 1 1 0 0 0 0\n}LIGHTS\n";
+    const std::string lights =
+        "{LIGHTS\nwarm 0 2\n1 1 0.5 0.25 1 0 10 0 3\n2 0 0 1 1 5 5 5 1\n"
+        "cold 0 0\nwarm 0 1\n0 1 1 1 1 0 0 0 0\n}LIGHTS\n";
     write("main.demo", blockFile("}LAYER\n", "", pool + lights));
     ASSERT_TRUE(demo->load("main.demo")) << messages;
-    ASSERT_EQ(render::prtPool().size(), 1u);
-    const render::PrtPoolEntry& ball = render::prtPool().at("ball");
+    ASSERT_EQ(render::renderState.prtPool.size(), 1u);
+    const render::PrtPoolEntry& ball = render::renderState.prtPool.at("ball");
     EXPECT_EQ(ball.meshPath, "meshes\\ball.x");
     EXPECT_EQ(ball.prtFilePath, "prt\\ball.prt");
     EXPECT_EQ(ball.lightingName, "soft");
@@ -189,7 +194,7 @@ TEST_F(DemoFixture, PoolAndLightSchemes) {
     EXPECT_EQ(ball.keptValues[1], 8);
     EXPECT_TRUE(ball.prepared);
 
-    auto& schemes = render::lightSchemes();
+    auto& schemes = render::renderState.lightSchemes;
     ASSERT_EQ(schemes.size(), 2u);
     ASSERT_EQ(schemes.at("warm").lights.size(), 1u) << "a later scheme of the same name replaces it";
     EXPECT_EQ(schemes.at("warm").lights[0].kind, 0);
@@ -199,14 +204,15 @@ TEST_F(DemoFixture, PoolAndLightSchemes) {
 TEST_F(DemoFixture, CountFormat) {
     write("s.as", "void render(float t) {}\n");
     write("main.demo",
-          "4\n2\n2\na s.as 5 10 1 0 0\nspeed 3\nb s.as 1 4 0 0 1\n2 1 2\n0 0 1\n1 10 1\n0\n1\ndrop 12.5\n0\n1\nwarm 0 0\n");
+          "4\n2\n2\na s.as 5 10 1 0 0\nspeed 3\nb s.as 1 4 0 0 1\n2 1 2\n0 0 1\n1 10 1\n0\n1\ndrop "
+          "12.5\n0\n1\nwarm 0 0\n");
     ASSERT_TRUE(demo->load("main.demo")) << messages;
     EXPECT_EQ(layerNames(0), "b a");
     EXPECT_TRUE(demo->findScene("b").isCurve);
     EXPECT_EQ(demo->findScene("b").curve.points.size(), 2u);
     EXPECT_FLOAT_EQ(demo->timeTag("drop"), 12.5);
     EXPECT_EQ(demo->timeTag("undefined"), 0);
-    EXPECT_TRUE(render::lightSchemes().count("warm"));
+    EXPECT_TRUE(render::renderState.lightSchemes.count("warm"));
     std::string speed;
     EXPECT_TRUE(host->getExternText("a", "speed", speed));
     EXPECT_EQ(speed, "3");
@@ -214,7 +220,8 @@ TEST_F(DemoFixture, CountFormat) {
 
 TEST_F(DemoFixture, CompileErrorsEndTheProgramUnlessCollected) {
     write("bad.as", "void render(float t) { nonsense }\n");
-    write("main.demo", blockFile(scene("bad bad.as 0 1 0 0 0") + scene("gone missing.as 0 1 0 0 0") + "}LAYER\n"));
+    write("main.demo",
+          blockFile(scene("bad bad.as 0 1 0 0 0") + scene("gone missing.as 0 1 0 0 0") + "}LAYER\n"));
     std::string collected;
     demo->onCompileError = [&](const std::string& s, const std::string& f, const std::string& e) {
         collected += s + " (" + f + "): " + e;
@@ -226,7 +233,8 @@ TEST_F(DemoFixture, CompileErrorsEndTheProgramUnlessCollected) {
 
     demo->onCompileError = nullptr;
     write("again.demo", test::readFile(dir / "main.demo"));
-    EXPECT_EXIT(demo->load("again.demo"), ::testing::ExitedWithCode(255), "Error compiling scene \\(bad\\) - Abort");
+    EXPECT_EXIT(demo->load("again.demo"), ::testing::ExitedWithCode(255),
+                "Error compiling scene \\(bad\\) - Abort");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "demo/camera_path.h"
 #include "demo/curve.h"
+#include "demo/demo_state.h"
 #include "demo/joystick_sequence.h"
 
 namespace {
@@ -25,13 +26,13 @@ TEST(Curve, LinearAndSmoothedValues) {
         float x, expected;
     };
     const Case cases[] = {
-        {0, 0.25f, 2.5f},   {1, 0.25f, 1.5625f},  // m = 0.25, o = 0.15625
-        {0, 0, 0},          {0, 1, 0},            // the last point only counts when it is also the first
-        {0, -0.1f, 0},      {0, 1.1f, 0},
-        {1, 0.5f, 5},
+        {0, 0.25f, 2.5f}, {1, 0.25f, 1.5625f},  // m = 0.25, o = 0.15625
+        {0, 0, 0},        {0, 1, 0},            // the last point only counts when it is also the first
+        {0, -0.1f, 0},    {0, 1.1f, 0},        {1, 0.5f, 5},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(demo::evaluateCurve(twoPointCurve(c.smooth), c.x), c.expected) << c.smooth << " " << c.x;
+        EXPECT_FLOAT_EQ(demo::evaluateCurve(twoPointCurve(c.smooth), c.x), c.expected)
+            << c.smooth << " " << c.x;
     Curve held = twoPointCurve(1);
     held.points[0].weight = 0;  // a zero weight holds the first value over the segment
     EXPECT_FLOAT_EQ(demo::evaluateCurve(held, 0.9f), 0);
@@ -73,7 +74,8 @@ TEST(CameraPath, SegmentsAndClamps) {
         float fraction;
     };
     const Case cases[] = {
-        {-5, 0, 1, 0}, {0, 0, 1, 0}, {5, 0, 1, 0.5f}, {10, 1, 2, 0},  // a key time starts the next segment
+        {-5, 0, 1, 0},    {0, 0, 1, 0},  {5, 0, 1, 0.5f},
+        {10, 1, 2, 0},  // a key time starts the next segment
         {15, 1, 2, 0.5f}, {20, 2, 2, 0}, {99, 2, 2, 0},
     };
     for (const Case& c : cases) {
@@ -148,7 +150,7 @@ TEST(JoystickPlayback, StatesFollowTheRecordingAndStampsTheLiveClock) {
     released.time = 2;
     released.state.buttons[0] = {false, 200, 300};
     slot.entries = {pressed, released};
-    auto& live = demo::joystickStates()[4];
+    auto& live = demo::demoState.joystickStates[4];
 
     demo::playSequence(slot, 0.5f, 1000);
     EXPECT_FALSE(live.buttons[0].pressed) << "before the first entry the pad is at rest";

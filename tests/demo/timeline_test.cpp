@@ -11,7 +11,8 @@ class Timeline : public DemoFixture {
 protected:
     // Loads a one-file demo whose scenes record their calls; `layers` as in the description.
     void loadScenes(const std::string& layers) {
-        write("main.demo", "5\n{LAYER\n" + layers + "{TIMETAGS\ndrop 30\nshort 30.05\n}TIMETAGS\n\n{LIGHTS\n}LIGHTS\n");
+        write("main.demo",
+              "5\n{LAYER\n" + layers + "{TIMETAGS\ndrop 30\nshort 30.05\n}TIMETAGS\n\n{LIGHTS\n}LIGHTS\n");
         ASSERT_TRUE(demo->load("main.demo")) << messages;
         demo->startScenes();
     }
@@ -33,10 +34,11 @@ protected:
 
 TEST_F(Timeline, PassOrderAcrossLayers) {
     for (const char* tag : {"a", "b", "c"}) scriplet(tag);
-    loadScenes(scene("b b.as 5 50 # 0 0") + scene("a a.as 0 50 # 0 0") + "}LAYER\n{LAYER\n" + scene("c c.as 0 50 # 0 0") +
-               "}LAYER\n");
+    loadScenes(scene("b b.as 5 50 # 0 0") + scene("a a.as 0 50 # 0 0") + "}LAYER\n{LAYER\n" +
+               scene("c c.as 0 50 # 0 0") + "}LAYER\n");
     EXPECT_EQ(callLog(), "a.init;b.init;c.init;");
-    EXPECT_EQ(frame(10), "a.begin;a.pre;b.begin;b.pre;c.begin;c.pre;a.render;b.render;c.render;a.post;b.post;c.post;");
+    EXPECT_EQ(frame(10),
+              "a.begin;a.pre;b.begin;b.pre;c.begin;c.pre;a.render;b.render;c.render;a.post;b.post;c.post;");
     EXPECT_EQ(frame(11), "a.pre;b.pre;c.pre;a.render;b.render;c.render;a.post;b.post;c.post;");
 }
 
@@ -74,7 +76,7 @@ TEST_F(Timeline, OpenEndedScenesNeverEndAndReportNoProgress) {
     frame(1);
     EXPECT_EQ(frame(1000), "a.begin;a.pre;a.render;a.post;");
     EXPECT_EQ(frame(100000), "a.pre;a.render;a.post;");
-    EXPECT_EQ(demo::currentScene().progress, 0);
+    EXPECT_EQ(demo::demoState.currentScene.progress, 0);
 }
 
 TEST_F(Timeline, DisabledScenesAreInitialisedAndNothingElse) {
@@ -109,10 +111,10 @@ TEST_F(Timeline, CurrentSceneValuesDuringCalls) {
     write("q.as", "void render(float t) {}\n");
     loadScenes(scene("q q.as 10 20 # 0 0") + "}LAYER\n");
     frame(12.5f);
-    EXPECT_EQ(demo::currentScene().name, "q");
-    EXPECT_FLOAT_EQ(demo::currentScene().progress, 0.25f);
-    EXPECT_FLOAT_EQ(engine.sceneStart, 10);
-    EXPECT_FLOAT_EQ(engine.sceneEnd, 20);
+    EXPECT_EQ(demo::demoState.currentScene.name, "q");
+    EXPECT_FLOAT_EQ(demo::demoState.currentScene.progress, 0.25f);
+    EXPECT_FLOAT_EQ(demo::demoState.currentScene.start, 10);
+    EXPECT_FLOAT_EQ(demo::demoState.currentScene.end, 20);
 }
 
 TEST(SceneActivity, BothEndsInclusive) {

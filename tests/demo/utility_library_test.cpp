@@ -17,10 +17,12 @@ protected:
         std::string error;
         EXPECT_TRUE(host->compile(module, "void render(float t) {\n" + body + "\n}\n", error)) << error;
         callLog().clear();
-        host->callEntry(module, EntryKind::Render);
+        host->callEntry(module, script::EntryKind::Render);
         return callLog();
     }
-    double number(const std::string& expression) { return std::stod(run("record('' + (" + expression + "));")); }
+    double number(const std::string& expression) {
+        return std::stod(run("record('' + (" + expression + "));"));
+    }
 
     int count_ = 0;
 };
@@ -59,7 +61,8 @@ TEST_F(UtilityLibrary, FloatFunctionsAndEnvelopes) {
 }
 
 TEST_F(UtilityLibrary, ColoursAndConversions) {
-    EXPECT_EQ(run("float r, g, b; hsv2rgb(0.5, 0, 0.25, r, g, b); record(r + ',' + g + ',' + b);"), "0.25,0.25,0.25;");
+    EXPECT_EQ(run("float r, g, b; hsv2rgb(0.5, 0, 0.25, r, g, b); record(r + ',' + g + ',' + b);"),
+              "0.25,0.25,0.25;");
     EXPECT_EQ(run("float r, g, b; hsv2rgb(1, 1, 1, r, g, b); record(r + ',' + g + ',' + b);"), "1,0,0;")
         << "h = 1 is h = 0";
     EXPECT_EQ(run("string s; intToStringAsBinary(5, s); record(s);"), std::string(29, '0') + "101;");
@@ -67,14 +70,16 @@ TEST_F(UtilityLibrary, ColoursAndConversions) {
     EXPECT_EQ(run("string s; intToChar(65, s); record(s);"), "A;");
     EXPECT_EQ(run("string s; intToStringAsHex(255, s); record(s);"), "FF;");
     EXPECT_EQ(run("string s; floatToString(1.5, s); record(s);"), "1.500000;");
-    EXPECT_EQ(run("string s; substr('abcdef', 2, -1, s); record(s); substr('abc', 9, 1, s); record('[' + s + ']');"),
+    EXPECT_EQ(run("string s; substr('abcdef', 2, -1, s); record(s); substr('abc', 9, 1, s); record('[' + s + "
+                  "']');"),
               "cdef;[];");
 }
 
 TEST_F(UtilityLibrary, RandomNumbersStayInRange) {
-    const std::string out = run("float lo = 2, hi = -1; for (int i = 0; i < 20000; i++) { float r = randf();"
-                                " if (r < lo) lo = r; if (r > hi) hi = r; } record(lo + ' ' + hi);"
-                                " record('' + rand(0));");
+    const std::string out =
+        run("float lo = 2, hi = -1; for (int i = 0; i < 20000; i++) { float r = randf();"
+            " if (r < lo) lo = r; if (r > hi) hi = r; } record(lo + ' ' + hi);"
+            " record('' + rand(0));");
     float lo = 0, hi = 0;
     ASSERT_EQ(std::sscanf(out.c_str(), "%f %f", &lo, &hi), 2) << out;
     EXPECT_GE(lo, 0);
@@ -100,7 +105,8 @@ TEST_F(UtilityLibrary, GamePadButtonsFromALiveSource) {
     demo::setGamePadButton(pad, 4, true, 1000);
     EXPECT_EQ(number("getJoyBtn(1, 4)"), 1);
     EXPECT_EQ(number("getJoyBtn(1, -1)"), 1) << "any button";
-    EXPECT_EQ(run("int last = 0; record('' + getJoyBtnSignal(1, 4, last) + getJoyBtnSignal(1, 4, last));"), "10;");
+    EXPECT_EQ(run("int last = 0; record('' + getJoyBtnSignal(1, 4, last) + getJoyBtnSignal(1, 4, last));"),
+              "10;");
     demo::setGamePadButton(pad, 4, false, 1200);
     EXPECT_EQ(pad.releaseTimes[4], 1200u);
     EXPECT_EQ(pad.anyButton, 0);
@@ -116,15 +122,14 @@ TEST(ScriptText, FormatsOnlyConversionsThatMatchTheArguments) {
         const char* expected;
     };
     const Case cases[] = {
-        {"n=%d", true, 0, "n=42"},
-        {"n=%05.1f|%g", false, 2, "n=001.5|2.25"},
+        {"n=%d", true, 0, "n=42"},          {"n=%05.1f|%g", false, 2, "n=001.5|2.25"},
         {"%s %n %d", false, 1, "%s %n %d"},  // nothing a script passes can be read as a pointer
-        {"%lf %%", false, 1, "1.500000 %"},
-        {"%f %f %f", false, 2, "1.500000 2.250000 %f"},
+        {"%lf %%", false, 1, "1.500000 %"}, {"%f %f %f", false, 2, "1.500000 2.250000 %f"},
         {"tail %", true, 0, "tail %"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(demo::formatScriptText(c.format, c.useInt ? i : nullptr, c.useInt ? 1 : 0, f, c.floats), c.expected)
+        EXPECT_EQ(demo::formatScriptText(c.format, c.useInt ? i : nullptr, c.useInt ? 1 : 0, f, c.floats),
+                  c.expected)
             << c.format;
 }
 

@@ -10,7 +10,7 @@ class Lights : public RenderApiTest {
 protected:
     void SetUp() override {
         RenderApiTest::SetUp();
-        lightSchemes().clear();
+        renderState.lightSchemes.clear();
     }
     D3DLIGHT9 deviceLight(DWORD index) const {
         D3DLIGHT9 light{};
@@ -39,8 +39,8 @@ TEST_F(Lights, BindGivesUnattenuatedPointLightsConstantStrengthOne) {
     EXPECT_TRUE(deviceLightOn(2));
     EXPECT_EQ(deviceLight(5).Attenuation0, 0.0f) << "directional lights keep their zero attenuation";
     EXPECT_EQ(deviceLight(5).Direction.y, -1.0f);
-    EXPECT_EQ(renderState(D3DRS_LIGHTING), 1u);
-    EXPECT_EQ(stateStacks()->lights.current & 0x24, 0x24) << "lights 2 and 5 in the enable set";
+    EXPECT_EQ(deviceRenderState(D3DRS_LIGHTING), 1u);
+    EXPECT_EQ(renderState.stacks->lights.current & 0x24, 0x24) << "lights 2 and 5 in the enable set";
     EXPECT_EQ(run("vector3 p = getLightPos(2); record('' + p.x + p.y + p.z + ' ' + getLightPos(4).x"
                   " + getLightPos(99).x + ' ' + getLightEnabled(2));"),
               "123 00 0;")
@@ -49,7 +49,7 @@ TEST_F(Lights, BindGivesUnattenuatedPointLightsConstantStrengthOne) {
 
 TEST_F(Lights, BindToASlotBeyondTheEightLightsIsIgnored) {
     EXPECT_EQ(run("light l; l.bind(8); l.bind(-1); l.enable(1); record('' + l.attenuation0);"), "0;");
-    EXPECT_TRUE(lightPositions().empty());
+    EXPECT_TRUE(renderState.lightPositions.empty());
     D3DLIGHT9 light{};
     EXPECT_NE(device->GetLight(8, &light), D3D_OK);
 }
@@ -60,7 +60,7 @@ TEST_F(Lights, EnableSwitchesTheBoundSlotAndKeepsTheFlag) {
     EXPECT_EQ(test::callLog(), "0;7;0;");
     EXPECT_TRUE(deviceLightOn(1));
     EXPECT_FALSE(deviceLightOn(3));
-    EXPECT_EQ(stateStacks()->lights.current & 0x0a, 0x02);
+    EXPECT_EQ(renderState.stacks->lights.current & 0x0a, 0x02);
 }
 
 TEST_F(Lights, MaterialsGoToTheDeviceOnlyWhenAsked) {
@@ -77,7 +77,7 @@ TEST_F(Lights, MaterialsGoToTheDeviceOnlyWhenAsked) {
 }
 
 TEST_F(Lights, ASchemeBindsEveryEntryToLightZeroInTurn) {
-    LightScheme& scheme = lightSchemes()["warm"];
+    LightScheme& scheme = renderState.lightSchemes["warm"];
     // kind, colour r g b a, vector x y z, scalar
     scheme.lights.push_back({0, {1, 0, 0, 1, 0, -1, 0, 0.5f}});
     scheme.lights.push_back({1, {0, 1, 0, 1, 4, 5, 6, 0.25f}});
@@ -95,7 +95,7 @@ TEST_F(Lights, ASchemeBindsEveryEntryToLightZeroInTurn) {
 }
 
 TEST_F(Lights, SchemeAccessorsGrowTheSchemeAndIgnoreUnknownNames) {
-    LightScheme& scheme = lightSchemes()["x"];
+    LightScheme& scheme = renderState.lightSchemes["x"];
     scheme.lights.resize(2);
     scheme.lights[1].values = {0.1f, 0.2f, 0.3f, 0.4f, 7, 8, 9, 1};
     EXPECT_EQ(run("color c(9, 9, 9, 9); getLightSchemeColor('x', 5, c); record('' + c.r + c.g + c.b + c.a);"
@@ -113,7 +113,7 @@ TEST_F(Lights, SchemeAccessorsGrowTheSchemeAndIgnoreUnknownNames) {
     ASSERT_EQ(scheme.lights.size(), 8u);
     EXPECT_EQ(scheme.lights[7].values[5], 2.0f);
     EXPECT_EQ(scheme.lights[0].values[2], 1.0f);
-    EXPECT_EQ(lightSchemes().count("nope"), 0u);
+    EXPECT_EQ(renderState.lightSchemes.count("nope"), 0u);
 }
 
 }  // namespace

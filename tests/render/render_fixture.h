@@ -1,48 +1,38 @@
 #pragma once
-// Scripts run against the render-state API with a headless device in `engine.device`, so a test sees both
-// the tracked stacks and what reached the device. The API step also gets "void recordRenderState(int)",
-// which records the device's value of a render state at the moment a script calls it.
+// Scripts run against the rendering API with a headless device in `engine.device`, so a test sees both
+// the tracked stacks and what reached the device. Scripts record what they see through
+// "void record(const string &in)" and "void recordRenderState(int)" (render_probe.h).
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "../demo/demo_fixture.h"
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "platform/gfx/device.h"
 #include "platform/os/gl_context.h"
 #include "render/camera_state.h"
 #include "render/lights.h"
 #include "render/render_state.h"
-#include "render/script_api.h"
+#include "render_probe.h"
+#include "script/script_host.h"
 
 namespace render::testing {
 
-inline void recordRenderState(int state) {
-    DWORD value = 0;
-    engine.device->GetRenderState(D3DRENDERSTATETYPE(state), &value);
-    test::recordCall(std::to_string(value));
-}
-
-inline void registerWithProbe(script::Registrar& r) {
-    registerRenderStateApi(r);
-    r.function("void recordRenderState(int)", asFUNCTION(recordRenderState));
-}
-
-class RenderApiTest : public test::DemoFixture {
+class RenderApiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
         // One context for the whole test program: every suite that derives from this fixture shares it.
         if (!context_) context_ = os::createHeadlessContext(error).release();
         ASSERT_NE(context_, nullptr) << error;
-        installScriptApi();
-        script::installRegistration("render state, camera, lights and materials", registerWithProbe);
+        installRenderApiWithProbe();
+        script::installRegistration(script::ApiStep::UtilityLibrary, test::registerRecordFunction);
     }
 
     void SetUp() override {
-        DemoFixture::SetUp();
+        test::callLog().clear();
+        host = std::make_unique<script::ScriptHost>();
         ASSERT_NE(context_, nullptr);
         D3DPRESENT_PARAMETERS params{};
         params.BackBufferWidth = 32;
@@ -59,15 +49,15 @@ protected:
         // timeline does before its first scene, they start from this device's values.
         createStateStacks();
         captureDeviceStates();
-        cameraState() = CameraState{};
-        lightEnabledFlags().clear();
-        lightPositions().clear();
+        renderState.camera = CameraState{};
+        renderState.lightEnabledFlags.clear();
+        renderState.lightPositions.clear();
     }
 
     void TearDown() override {
+        host.reset();
         engine.device = nullptr;
         if (device) device->Release();
-        DemoFixture::TearDown();
     }
 
     // Runs `body` as a render function of a fresh scriplet; returns what it recorded.
@@ -79,11 +69,11 @@ protected:
         source += "\n}\n";
         EXPECT_TRUE(host->compile(module, source, error)) << error;
         test::callLog().clear();
-        host->callEntry(module, EntryKind::Render);
+        host->callEntry(module, script::EntryKind::Render);
         return test::callLog();
     }
 
-    DWORD renderState(D3DRENDERSTATETYPE state) const {
+    DWORD deviceRenderState(D3DRENDERSTATETYPE state) const {
         DWORD value = 0;
         device->GetRenderState(state, &value);
         return value;
@@ -100,6 +90,7 @@ protected:
     }
 
     static inline os::GlContext* context_ = nullptr;
+    std::unique_ptr<script::ScriptHost> host;
     gfx::Device* device = nullptr;
     int count_ = 0;
 };

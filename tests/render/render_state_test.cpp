@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "render/clear_color.h"
 #include "render/color_packing.h"
 #include "render_fixture.h"
 
@@ -82,18 +81,18 @@ TEST(ColorPacking, ComponentsAreTruncatedAndWrapToTheirLowByte) {
 using RenderState = RenderApiTest;
 
 TEST_F(RenderState, ScriptPushAndPopRestoreTheDevice) {
-    const DWORD before = renderState(D3DRS_CULLMODE);
+    const DWORD before = deviceRenderState(D3DRS_CULLMODE);
     run("pushRenderState(); drawOp_noCull(); drawOp_CWCull();"
         " recordRenderState(22); popRenderState(); recordRenderState(22);");
     EXPECT_EQ(test::callLog(), std::to_string(D3DCULL_CW) + ";" + std::to_string(before) + ";");
 
     run("pushTextureStageState(1); textureOp_customAlphaStage(1, 4, 2, 0); popTextureStageState(1);");
     EXPECT_EQ(stageState(1, D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE));
-    EXPECT_EQ(stateStacks()->stages[1].current(D3DTSS_ALPHAOP), stageState(1, D3DTSS_ALPHAOP));
+    EXPECT_EQ(renderState.stacks->stages[1].current(D3DTSS_ALPHAOP), stageState(1, D3DTSS_ALPHAOP));
 }
 
 TEST_F(RenderState, StagesAndLightsOutsideTheTrackedRangeAreIgnored) {
-    StateStacks& stacks = *stateStacks();
+    StateStacks& stacks = *renderState.stacks;
     const size_t logged = stacks.stages[3].changeLog().size();
     run("textureOp_customAlphaStage(4, 4, 2, 0); textureOp_customAlphaStage(-1, 4, 2, 0);"
         " enableTextureMatrix(9, 1); pushTextureStageState(7); popTextureStageState(-2);"
@@ -124,10 +123,9 @@ TEST_F(RenderState, ClearsPackTheColourWithOpaqueAlpha) {
 
 TEST_F(RenderState, SetClearColorStoresTruncatedComponentsForTheFrame) {
     run("setClearColor(color(0.5, 1, 0.2, 0));");
-    EXPECT_EQ(clearColor()[1], 127);
-    EXPECT_EQ(clearColor()[2], 255);
-    EXPECT_EQ(clearColor()[3], 51);
-    EXPECT_EQ(&demo->clearColor[0], &clearColor()[0]) << "the frame clears with the same record";
+    EXPECT_EQ(renderState.clearColor[1], 127);
+    EXPECT_EQ(renderState.clearColor[2], 255);
+    EXPECT_EQ(renderState.clearColor[3], 51);
 }
 
 TEST_F(RenderState, TransformsAndTextureMatricesGoToTheDevice) {

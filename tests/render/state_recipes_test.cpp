@@ -189,7 +189,7 @@ std::vector<Change> changesSince(const StateStacks& stacks, size_t renderMark, c
 using StateRecipes = RenderApiTest;
 
 TEST_F(StateRecipes, EachRecipeMakesExactlyItsChangesInOrder) {
-    StateStacks& stacks = *stateStacks();
+    StateStacks& stacks = *renderState.stacks;
     for (const Recipe& recipe : recipes()) {
         pushAllStates();
         const size_t renderMark = stacks.renderStates.changeLog().size();
@@ -199,7 +199,7 @@ TEST_F(StateRecipes, EachRecipeMakesExactlyItsChangesInOrder) {
         const std::vector<Change> changes = changesSince(stacks, renderMark, stageMarks);
         EXPECT_EQ(changes, recipe.changes) << recipe.call;
         for (const Change& c : changes) {
-            const DWORD onDevice = c.stage == RS ? renderState(D3DRENDERSTATETYPE(c.state))
+            const DWORD onDevice = c.stage == RS ? deviceRenderState(D3DRENDERSTATETYPE(c.state))
                                                  : stageState(c.stage, D3DTEXTURESTAGESTATETYPE(c.state));
             EXPECT_EQ(onDevice, c.value) << recipe.call << " state " << c.state << " stage " << c.stage;
         }
@@ -210,33 +210,33 @@ TEST_F(StateRecipes, EachRecipeMakesExactlyItsChangesInOrder) {
 }
 
 TEST_F(StateRecipes, FogWireframeAndClipPlaneGoStraightToTheDevice) {
-    StateStacks& stacks = *stateStacks();
+    StateStacks& stacks = *renderState.stacks;
     const size_t logged = stacks.renderStates.changeLog().size();
 
     run("enableFog(color(1, 0.5, 0, 1), 2.5, 40);");
-    EXPECT_EQ(renderState(D3DRS_FOGENABLE), 1u);
-    EXPECT_EQ(renderState(D3DRS_FOGCOLOR), 0xffff7f00u);
-    EXPECT_EQ(renderState(D3DRS_FOGTABLEMODE), DWORD(D3DFOG_LINEAR));
-    EXPECT_EQ(renderState(D3DRS_FOGSTART), std::bit_cast<DWORD>(2.5f));
-    EXPECT_EQ(renderState(D3DRS_FOGEND), std::bit_cast<DWORD>(40.0f));
+    EXPECT_EQ(deviceRenderState(D3DRS_FOGENABLE), 1u);
+    EXPECT_EQ(deviceRenderState(D3DRS_FOGCOLOR), 0xffff7f00u);
+    EXPECT_EQ(deviceRenderState(D3DRS_FOGTABLEMODE), DWORD(D3DFOG_LINEAR));
+    EXPECT_EQ(deviceRenderState(D3DRS_FOGSTART), std::bit_cast<DWORD>(2.5f));
+    EXPECT_EQ(deviceRenderState(D3DRS_FOGEND), std::bit_cast<DWORD>(40.0f));
     run("disableFog();");
-    EXPECT_EQ(renderState(D3DRS_FOGENABLE), 0u);
+    EXPECT_EQ(deviceRenderState(D3DRS_FOGENABLE), 0u);
 
     run("drawOp_setWireframe(1);");
-    EXPECT_EQ(renderState(D3DRS_FILLMODE), DWORD(D3DFILL_WIREFRAME));
-    EXPECT_EQ(renderState(D3DRS_SLOPESCALEDEPTHBIAS), std::bit_cast<DWORD>(-0.6f));
+    EXPECT_EQ(deviceRenderState(D3DRS_FILLMODE), DWORD(D3DFILL_WIREFRAME));
+    EXPECT_EQ(deviceRenderState(D3DRS_SLOPESCALEDEPTHBIAS), std::bit_cast<DWORD>(-0.6f));
     run("drawOp_setWireframe(0);");
-    EXPECT_EQ(renderState(D3DRS_FILLMODE), DWORD(D3DFILL_SOLID));
-    EXPECT_EQ(renderState(D3DRS_SLOPESCALEDEPTHBIAS), 0u);
+    EXPECT_EQ(deviceRenderState(D3DRS_FILLMODE), DWORD(D3DFILL_SOLID));
+    EXPECT_EQ(deviceRenderState(D3DRS_SLOPESCALEDEPTHBIAS), 0u);
 
     run("drawOp_clipPlane(1, 77, 0, 1, 0, -2);");
     float plane[4] = {};
     device->GetClipPlane(0, plane);
     EXPECT_EQ(plane[1], 1.0f);
     EXPECT_EQ(plane[3], -2.0f);
-    EXPECT_EQ(renderState(D3DRS_CLIPPLANEENABLE), 1u);
+    EXPECT_EQ(deviceRenderState(D3DRS_CLIPPLANEENABLE), 1u);
     run("drawOp_clipPlane(0, 0, 5, 5, 5, 5);");
-    EXPECT_EQ(renderState(D3DRS_CLIPPLANEENABLE), 0u);
+    EXPECT_EQ(deviceRenderState(D3DRS_CLIPPLANEENABLE), 0u);
     device->GetClipPlane(0, plane);
     EXPECT_EQ(plane[0], 0.0f) << "switching off leaves the plane alone";
 

@@ -59,9 +59,10 @@ void registerProbeTexture(script::Registrar& r) {
 }
 
 TEST(ScriptApi, InstalledRoutineReplacesTheStandInAtItsPlace) {
-    EXPECT_THROW(script::installRegistration("math value types", registerProbeTexture), std::logic_error);
-    EXPECT_THROW(script::installRegistration("no such step", registerProbeTexture), std::logic_error);
-    script::installRegistration("textures, surfaces and render targets", registerProbeTexture);
+    // A step the host owns cannot be replaced (a step that does not exist cannot even be named).
+    EXPECT_THROW(script::installRegistration(script::ApiStep::MathValueTypes, registerProbeTexture),
+                 std::logic_error);
+    script::installRegistration(script::ApiStep::Textures, registerProbeTexture);
     std::ostringstream out;
     script::dumpApi(out);
     std::string text = out.str();

@@ -8,7 +8,7 @@ using script_test::compileOk;
 using script_test::scriplet;
 
 TEST(Compile, SyntaxErrorShowsTheProcessedLineAndACaret) {
-    ScriptHost host;
+    script::ScriptHost host;
     std::string error;
     EXPECT_FALSE(host.compile("s", "void render(float t) {\n  int x = 1 +;\n}\n", error));
     EXPECT_EQ(error,
@@ -22,7 +22,7 @@ TEST(Compile, SyntaxErrorShowsTheProcessedLineAndACaret) {
 
 TEST(Compile, ErrorBelowExternsIsReportedRowsEarlier) {
     // The error stands in file line 5; each of the three extern lines was joined with the next.
-    ScriptHost host;
+    script::ScriptHost host;
     std::string error;
     EXPECT_FALSE(host.compile(
         "s", "extern float a;\nextern float b;\nextern float c;\nvoid render(float t) {\n  int x = 1 +;\n}\n",
@@ -32,7 +32,7 @@ TEST(Compile, ErrorBelowExternsIsReportedRowsEarlier) {
 }
 
 TEST(Compile, IndentedExternIsLeftToTheCompilerWhichRejectsIt) {
-    ScriptHost host;
+    script::ScriptHost host;
     std::string error;
     EXPECT_FALSE(host.compile("s", scriplet("  extern float x;"), error));
     EXPECT_EQ(error.rfind("Syntax error in script\nsection (1, ", 0), 0u) << error;
@@ -47,7 +47,7 @@ TEST(Compile, FailuresAndTheirTexts) {
         {"extern enum m = A:0,B;\nvoid render(float t) {}\n", "Syntax error in extern enum statement"},
     };
     for (const auto& [source, message] : cases) {
-        ScriptHost host;
+        script::ScriptHost host;
         std::string error;
         EXPECT_FALSE(host.compile("s", source, error)) << source;
         EXPECT_EQ(error, message) << source;
@@ -56,31 +56,32 @@ TEST(Compile, FailuresAndTheirTexts) {
 }
 
 TEST(Compile, FindsEntryPointsAndLeavesAbsentOnesEmpty) {
-    ScriptHost host;
-    ScriptModule& m = compileOk(host, "s",
-                                "void init() {}\nvoid preRender(float t) {}\nvoid render(float t) {}\n"
-                                "void trigger(float t) {}\nvoid end(int wrongSignature) {}\n");
-    EXPECT_NE(m.entryPoints[int(EntryKind::Init)], nullptr);
-    EXPECT_NE(m.entryPoints[int(EntryKind::PreRender)], nullptr);
-    EXPECT_NE(m.entryPoints[int(EntryKind::Render)], nullptr);
-    EXPECT_NE(m.entryPoints[ScriptModule::kTrigger], nullptr);
-    EXPECT_EQ(m.entryPoints[int(EntryKind::InitGlobals)], nullptr);
-    EXPECT_EQ(m.entryPoints[int(EntryKind::Begin)], nullptr);
-    EXPECT_EQ(m.entryPoints[int(EntryKind::End)], nullptr);
+    script::ScriptHost host;
+    script::ScriptModule& m =
+        compileOk(host, "s",
+                  "void init() {}\nvoid preRender(float t) {}\nvoid render(float t) {}\n"
+                  "void trigger(float t) {}\nvoid end(int wrongSignature) {}\n");
+    EXPECT_NE(m.entryPoints[int(script::EntryKind::Init)], nullptr);
+    EXPECT_NE(m.entryPoints[int(script::EntryKind::PreRender)], nullptr);
+    EXPECT_NE(m.entryPoints[int(script::EntryKind::Render)], nullptr);
+    EXPECT_NE(m.entryPoints[script::ScriptModule::kTrigger], nullptr);
+    EXPECT_EQ(m.entryPoints[int(script::EntryKind::InitGlobals)], nullptr);
+    EXPECT_EQ(m.entryPoints[int(script::EntryKind::Begin)], nullptr);
+    EXPECT_EQ(m.entryPoints[int(script::EntryKind::End)], nullptr);
     EXPECT_FALSE(m.externsDirty);  // initGlobals ran right after compilation and transferred
 }
 
 TEST(Compile, EveryScripletGetsItsOwnEngine) {
-    ScriptHost host;
-    ScriptModule& a = compileOk(host, "a", scriplet("int shared = 1;"));
-    ScriptModule& b = compileOk(host, "b", scriplet("int shared = 2;"));
+    script::ScriptHost host;
+    script::ScriptModule& a = compileOk(host, "a", scriplet("int shared = 1;"));
+    script::ScriptModule& b = compileOk(host, "b", scriplet("int shared = 2;"));
     EXPECT_NE(a.engine, b.engine);
     EXPECT_EQ(script_test::global<int>(a, "shared"), 1);
     EXPECT_EQ(script_test::global<int>(b, "shared"), 2);
 }
 
 TEST(Compile, RunawayGlobalInitialiserIsStoppedByTheWatchdog) {
-    ScriptHost host;
+    script::ScriptHost host;
     host.scriptTimeoutSeconds = 0.05;
     std::string error;
     EXPECT_FALSE(host.compile(

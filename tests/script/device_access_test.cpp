@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "platform/dx/math.h"
 #include "platform/gfx/device.h"
 #include "platform/os/gl_context.h"
@@ -61,13 +61,13 @@ protected:
 
     static inline os::GlContext* context_ = nullptr;
     gfx::Device* device_ = nullptr;
-    ScriptHost host_;
+    script::ScriptHost host_;
 };
 
 TEST_F(DeviceAccess, PerspectiveTakesTheViewportAspect) {
     D3DVIEWPORT9 viewport{0, 0, 30, 10, 0.0f, 1.0f};  // a smaller viewport than the back buffer: aspect 3
     device_->SetViewport(&viewport);
-    ScriptModule& m =
+    script::ScriptModule& m =
         compileOk(host_, "s", scriplet("matrix4 p;\nvoid test() { p.perspective(0, 0, 0, 0); }"));
     ASSERT_EQ(run(m, "test"), asEXECUTION_FINISHED);
     Matrix p = global<Matrix>(m, "p");
@@ -79,10 +79,11 @@ TEST_F(DeviceAccess, PerspectiveTakesTheViewportAspect) {
 TEST_F(DeviceAccess, ViewAndProjectionGoThroughTheDevice) {
     D3DMATRIX view = translation(1, 2, 3);
     device_->SetTransform(D3DTS_VIEW, &view);
-    ScriptModule& m = compileOk(host_, "s",
-                                scriplet("matrix4 seen;\nvoid test() { seen = getViewMatrix();\n"
-                                         "  matrix4 p; p.scaling(vector3(2, 3, 4)); setProjectionMatrix(p);\n"
-                                         "  matrix4 v = seen; v._43 = 9; setViewMatrix(v); }"));
+    script::ScriptModule& m =
+        compileOk(host_, "s",
+                  scriplet("matrix4 seen;\nvoid test() { seen = getViewMatrix();\n"
+                           "  matrix4 p; p.scaling(vector3(2, 3, 4)); setProjectionMatrix(p);\n"
+                           "  matrix4 v = seen; v._43 = 9; setViewMatrix(v); }"));
     ASSERT_EQ(run(m, "test"), asEXECUTION_FINISHED);
     EXPECT_EQ(global<Matrix>(m, "seen").m[3][1], 2.0f);
     EXPECT_EQ(transform(D3DTS_PROJECTION).m[1][1], 3.0f);
@@ -93,16 +94,16 @@ TEST_F(DeviceAccess, ViewAndProjectionGoThroughTheDevice) {
 TEST_F(DeviceAccess, PushWMAndPopWMBracketTheWorldTransform) {
     D3DMATRIX world = translation(5, 0, 0);
     device_->SetTransform(D3DTS_WORLD, &world);
-    ScriptModule& m = compileOk(host_, "s",
-                                scriplet("matrix4 inside, loaded;\n"
-                                         "void test() {\n"
-                                         "  matrixStack s;\n"
-                                         "  s.pushWM();\n"
-                                         "  s.translate(0, 7, 0); s.updateWorldMatrix();\n"
-                                         "  inside = getViewMatrix();\n"
-                                         "  s.loadWorldMatrix(); loaded = s.getTop();\n"
-                                         "  s.popWM();\n"
-                                         "}"));
+    script::ScriptModule& m = compileOk(host_, "s",
+                                        scriplet("matrix4 inside, loaded;\n"
+                                                 "void test() {\n"
+                                                 "  matrixStack s;\n"
+                                                 "  s.pushWM();\n"
+                                                 "  s.translate(0, 7, 0); s.updateWorldMatrix();\n"
+                                                 "  inside = getViewMatrix();\n"
+                                                 "  s.loadWorldMatrix(); loaded = s.getTop();\n"
+                                                 "  s.popWM();\n"
+                                                 "}"));
     ASSERT_EQ(run(m, "test"), asEXECUTION_FINISHED);
     // Inside the block the world was the caller's translated further; afterwards the caller's again.
     Matrix l = global<Matrix>(m, "loaded");
@@ -115,8 +116,8 @@ TEST_F(DeviceAccess, PushWMAndPopWMBracketTheWorldTransform) {
 
 TEST(DeviceAccessWithoutDevice, ReadsIdentityAndDropsWrites) {
     ASSERT_EQ(engine.device, nullptr);
-    ScriptHost host;
-    ScriptModule& m =
+    script::ScriptHost host;
+    script::ScriptModule& m =
         compileOk(host, "s",
                   scriplet("matrix4 v;\nvoid test() { matrix4 t; t.translation(vector3(1, 1, 1));\n"
                            "  setViewMatrix(t); v = getViewMatrix(); matrixStack s; s.popWM(); }"));

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/engine.h"
 #include "data/database.h"
+#include "engine/engine.h"
 #include "script/vector_n.h"
 #include "script_test_support.h"
 
@@ -28,37 +28,37 @@ const char* kLogger =
     "void trigger(float t) { log += \"trigger \"; }\n";
 
 TEST(EntryPoints, EachKindCallsItsFunctionWithTheHostTime) {
-    ScriptHost host;
-    ScriptModule& m = compileOk(host, "s", kLogger);
+    script::ScriptHost host;
+    script::ScriptModule& m = compileOk(host, "s", kLogger);
     host.time = 2.5f;
-    for (int kind = 1; kind <= 7; ++kind) host.callEntry("s", EntryKind(kind));
+    for (int kind = 1; kind <= 7; ++kind) host.callEntry("s", script::EntryKind(kind));
     EXPECT_EQ(global<std::string>(m, "log"),
               "initGlobals init begin preRender=2.5 render=2.5 postRender=2.5 end died ");
 }
 
 TEST(EntryPoints, ScenesOfOneFrameGetTheSameTime) {
-    ScriptHost host;
-    ScriptModule& a = compileOk(host, "a", kLogger);
-    ScriptModule& b = compileOk(host, "b", kLogger);
+    script::ScriptHost host;
+    script::ScriptModule& a = compileOk(host, "a", kLogger);
+    script::ScriptModule& b = compileOk(host, "b", kLogger);
     host.time = 7.25f;
-    host.callEntry("a", EntryKind::Render);
-    host.callEntry("b", EntryKind::Render);
+    host.callEntry("a", script::EntryKind::Render);
+    host.callEntry("b", script::EntryKind::Render);
     EXPECT_EQ(global<std::string>(a, "log"), "initGlobals render=7.25 ");
     EXPECT_EQ(global<std::string>(b, "log"), "initGlobals render=7.25 ");
 }
 
 TEST(EntryPoints, MissingSceneOrFunctionDoesNothing) {
-    ScriptHost host;
-    ScriptModule& m = compileOk(host, "s", "string log;\nvoid render(float t) { log += \"r\"; }\n");
-    host.callEntry("other", EntryKind::Render);
+    script::ScriptHost host;
+    script::ScriptModule& m = compileOk(host, "s", "string log;\nvoid render(float t) { log += \"r\"; }\n");
+    host.callEntry("other", script::EntryKind::Render);
     for (int kind = 0; kind <= 7; ++kind) {
-        if (kind != int(EntryKind::Render)) host.callEntry("s", EntryKind(kind));
+        if (kind != int(script::EntryKind::Render)) host.callEntry("s", script::EntryKind(kind));
     }
     EXPECT_EQ(global<std::string>(m, "log"), "");
 }
 
 TEST(EntryPoints, ExternsAreReadBackAfterCompilationWithOrWithoutInitGlobals) {
-    ScriptHost host;
+    script::ScriptHost host;
     compileOk(host, "with", "extern float v = 1;\nvoid initGlobals() { v = 3; }\nvoid render(float t) {}\n");
     // Without initGlobals the defaults go in and come straight back out in the transfer's own format.
     compileOk(host, "without", "extern vector3 p = 1 2 3;\nvoid render(float t) {}\n");
@@ -70,18 +70,18 @@ TEST(EntryPoints, ExternsAreReadBackAfterCompilationWithOrWithoutInitGlobals) {
 }
 
 TEST(EntryPoints, FailedAssertionEndsTheCallWithTheFilesLineNumber) {
-    ScriptHost host;
-    ScriptModule& m = compileOk(host, "s",
-                                "extern float a;\n"
-                                "int progress = 0;\n"
-                                "void render(float t) {\n"
-                                "  progress = 1;\n"
-                                "  ZOR_ASSERT(progress == 2, \"progress must be 2\");\n"
-                                "  progress = 3;\n"
-                                "}\n");
+    script::ScriptHost host;
+    script::ScriptModule& m = compileOk(host, "s",
+                                        "extern float a;\n"
+                                        "int progress = 0;\n"
+                                        "void render(float t) {\n"
+                                        "  progress = 1;\n"
+                                        "  ZOR_ASSERT(progress == 2, \"progress must be 2\");\n"
+                                        "  progress = 3;\n"
+                                        "}\n");
     CaptureStdout();
-    host.callEntry("s", EntryKind::Render);
-    host.callEntry("s", EntryKind::Render);
+    host.callEntry("s", script::EntryKind::Render);
+    host.callEntry("s", script::EntryKind::Render);
     std::string printed = GetCapturedStdout();
     EXPECT_EQ(global<int>(m, "progress"), 1);
     EXPECT_FALSE(host.assertFailed);  // cleared after the call
@@ -90,47 +90,51 @@ TEST(EntryPoints, FailedAssertionEndsTheCallWithTheFilesLineNumber) {
 }
 
 TEST(EntryPoints, ScriptExceptionEndsOnlyThatCallAndIsReportedOnce) {
-    ScriptHost host;
-    ScriptModule& m = compileOk(host, "s",
-                                "int progress = 0;\n"
-                                "void render(float t) {\n"
-                                "  progress++;\n"
-                                "  vec_int v(2);\n"
-                                "  v[2] = 1;\n"
-                                "  progress += 10;\n"
-                                "}\n");
+    script::ScriptHost host;
+    script::ScriptModule& m = compileOk(host, "s",
+                                        "int progress = 0;\n"
+                                        "void render(float t) {\n"
+                                        "  progress++;\n"
+                                        "  vec_int v(2);\n"
+                                        "  v[2] = 1;\n"
+                                        "  progress += 10;\n"
+                                        "}\n");
     CaptureStdout();
-    host.callEntry("s", EntryKind::Render);
-    host.callEntry("s", EntryKind::Render);
+    host.callEntry("s", script::EntryKind::Render);
+    host.callEntry("s", script::EntryKind::Render);
     std::string printed = GetCapturedStdout();
     EXPECT_EQ(global<int>(m, "progress"), 2);
     EXPECT_EQ(printed, "SCRIPT: [s] exception in void render(float), line 5: Array Index Out of Bounds.\n");
 }
 
 TEST(EntryPoints, TraceValuesAreResetAfterAnEntryPoint) {
-    ScriptHost host;
+    script::ScriptHost host;
     host.traceEnabled = true;
     compileOk(host, "s", "int g;\nvoid render(float t)\n{\n  g = 1;\n  g = 2;\n}\n");
     host.traceScope = "stale";
-    host.callEntry("s", EntryKind::Render);
+    host.callEntry("s", script::EntryKind::Render);
     EXPECT_EQ(host.traceScope, "");
     EXPECT_EQ(host.traceLine, -1);
 }
 
 // ---- current script directory ----
 
-// A store that keys files by currentScriptDir + name, as the packed store does, and serves them from
-// memory: what a script loads shows which directory was current during its call.
-class MemoryStore : public ZorDatabase {
+// A store that keys files by the asking script's directory + name, as the packed store does, and serves
+// them from memory: what a script loads shows which directory the host passed during its call.
+class MemoryStore : public data::ZorDatabase {
 public:
     std::map<std::string, std::string> files;
 
-    bool isCached(const std::string& name) const override { return findEntry(cacheKey(name)) != nullptr; }
-    int32_t fileSize(const std::string& name) override {
-        auto it = files.find(cacheKey(name));
+    bool isCached(const std::string& name, const std::string& scriptDir = {}) const override {
+        return findEntry(cacheKey(name, scriptDir)) != nullptr;
+    }
+    int32_t fileSize(const std::string& name, const std::string& scriptDir = {}) override {
+        auto it = files.find(cacheKey(name, scriptDir));
         return it == files.end() ? 0 : int32_t(it->second.size());
     }
-    std::string cacheKey(const std::string& name) const override { return currentScriptDir + name; }
+    std::string cacheKey(const std::string& name, const std::string& scriptDir = {}) const override {
+        return scriptDir + name;
+    }
 
 protected:
     bool readBytes(const std::string&, const std::string& key, std::unique_ptr<char[]>& storage,
@@ -161,38 +165,38 @@ protected:
 };
 
 TEST_F(ScriptDirectory, RelativeNamesResolveAgainstTheSceneDuringItsCalls) {
-    ScriptHost host;
+    script::ScriptHost host;
     const char* source =
         "vectorN v(4);\n"
         "void render(float t) { v.readFromFile(\"numbers.txt\"); }\n";
-    ScriptModule& m = compileOk(host, "fx\\tunnel", source);
-    host.callEntry("fx\\tunnel", EntryKind::Render);
+    script::ScriptModule& m = compileOk(host, "fx\\tunnel", source);
+    host.callEntry("fx\\tunnel", script::EntryKind::Render);
     EXPECT_EQ(global<script::VectorN>(m, "v").elements, (std::vector<float>{1.5f, 2.5f, -4.0f, 0.0f}));
-    EXPECT_EQ(currentScriptDir, "");
+    EXPECT_EQ(host.scriptDir, "") << "outside calls no directory is current";
 
-    ScriptModule& top = compileOk(host, "top", source);
-    host.callEntry("top", EntryKind::Render);
+    script::ScriptModule& top = compileOk(host, "top", source);
+    host.callEntry("top", script::EntryKind::Render);
     EXPECT_EQ(global<script::VectorN>(top, "v").elements, (std::vector<float>{9, 9, 9, 0}));
 }
 
 TEST_F(ScriptDirectory, NamedCallsUseTheCalleesDirectoryAndRestoreTheCallers) {
-    ScriptHost host;
-    ScriptModule& m = compileOk(host, "fx\\tunnel",
-                                "vectorN v(2);\nvoid load() { v.readFromFile(\"numbers.txt\"); }\n"
-                                "void render(float t) {}\n");
-    currentScriptDir = "caller\\";
+    script::ScriptHost host;
+    script::ScriptModule& m = compileOk(host, "fx\\tunnel",
+                                        "vectorN v(2);\nvoid load() { v.readFromFile(\"numbers.txt\"); }\n"
+                                        "void render(float t) {}\n");
+    host.scriptDir = "caller\\";
     host.execScriptNoArg("fx\\tunnel", "load");
-    EXPECT_EQ(currentScriptDir, "caller\\");
-    currentScriptDir.clear();
+    EXPECT_EQ(host.scriptDir, "caller\\");
+    host.scriptDir.clear();
     EXPECT_EQ(global<script::VectorN>(m, "v").elements, (std::vector<float>{1.5f, 2.5f}));
 }
 
 TEST_F(ScriptDirectory, UnreadableFileLeavesTheValuesAndSaysWhy) {
-    ScriptHost host;
-    ScriptModule& m = compileOk(
+    script::ScriptHost host;
+    script::ScriptModule& m = compileOk(
         host, "s", "vectorN v(2);\nvoid render(float t) { v.set(0, 7); v.readFromFile(\"absent.txt\"); }\n");
     CaptureStdout();
-    host.callEntry("s", EntryKind::Render);
+    host.callEntry("s", script::EntryKind::Render);
     EXPECT_EQ(GetCapturedStdout(), "SCRIPT: vectorN.readFromFile: cannot load absent.txt: absent.txt\n");
     EXPECT_EQ(global<script::VectorN>(m, "v").elements, (std::vector<float>{7, 0}));
 }
@@ -211,8 +215,8 @@ const char* kCallee =
     "void render(float t) {}\n";
 
 TEST(NamedCalls, PassTheirArgumentsAndKeepTheCallersTraceValues) {
-    ScriptHost host;
-    ScriptModule& m = compileOk(host, "s", kCallee);
+    script::ScriptHost host;
+    script::ScriptModule& m = compileOk(host, "s", kCallee);
     host.traceScope = "outer";
     host.traceLine = 12;
     host.execScriptNoArg("s", "noArg");
@@ -227,7 +231,7 @@ TEST(NamedCalls, PassTheirArgumentsAndKeepTheCallersTraceValues) {
 }
 
 TEST(NamedCalls, ObjectArgumentIsTheCallersBuffer) {
-    ScriptHost host;
+    script::ScriptHost host;
     compileOk(host, "s", kCallee);
     float texels[6] = {};
     script::VectorN view;
@@ -243,8 +247,8 @@ TEST(NamedCalls, ObjectArgumentIsTheCallersBuffer) {
 }
 
 TEST(NamedCalls, MissingTargetsAndAmbiguousNames) {
-    ScriptHost host;
-    ScriptModule& m = compileOk(host, "s", kCallee);
+    script::ScriptHost host;
+    script::ScriptModule& m = compileOk(host, "s", kCallee);
     CaptureStdout();
     host.execScriptNoArg("nosuchscene", "noArg");
     host.execScriptNoArg("s", "nosuchfunction");
@@ -255,8 +259,8 @@ TEST(NamedCalls, MissingTargetsAndAmbiguousNames) {
 }
 
 TEST(NamedCalls, SiblingsInAnIncludeAreNamedWithoutThePrefix) {
-    ScriptHost host;
-    ScriptModule& sibling = compileOk(host, "part.demo_b", kCallee);
+    script::ScriptHost host;
+    script::ScriptModule& sibling = compileOk(host, "part.demo_b", kCallee);
     compileOk(host, "plain", kCallee);
     host.includeScope = "part.demo_";  // as while an entry point of part.demo_a runs
     host.execScriptNoArg("b", "noArg");
@@ -268,21 +272,21 @@ TEST(NamedCalls, SiblingsInAnIncludeAreNamedWithoutThePrefix) {
 }
 
 TEST(NamedCalls, IncludeScopeIsSetOnlyWhileAnIncludedSceneRuns) {
-    ScriptHost host;
+    script::ScriptHost host;
     compileOk(host, "part.demo_a", kCallee);
-    host.callEntry("part.demo_a", EntryKind::Render);
+    host.callEntry("part.demo_a", script::EntryKind::Render);
     EXPECT_EQ(host.includeScope, "");
 }
 
 // A scene function that calls itself through the host, as a script would through a scene-function call.
-ScriptHost* recursionHost = nullptr;
+script::ScriptHost* recursionHost = nullptr;
 void callSelf() {
     recursionHost->execScriptNoArg("s", "recurse");
 }
 
 TEST(NamedCalls, EndlessRecursionIsCutOff) {
-    ScriptHost host;
-    ScriptModule& m = compileOk(host, "s", kCallee);
+    script::ScriptHost host;
+    script::ScriptModule& m = compileOk(host, "s", kCallee);
     // The scene-function calls of the utility library live elsewhere: give this engine a stand-in and
     // rebuild the module with a function that uses it.
     ASSERT_GE(m.engine->RegisterGlobalFunction("void callSelf()", asFUNCTION(callSelf), asCALL_CDECL), 0);
@@ -295,23 +299,23 @@ TEST(NamedCalls, EndlessRecursionIsCutOff) {
     CaptureStdout();
     host.execScriptNoArg("s", "recurse");
     std::string printed = GetCapturedStdout();
-    EXPECT_EQ(global<int>(m, "depth"), ScriptHost::kMaxNamedCallDepth);
+    EXPECT_EQ(global<int>(m, "depth"), script::ScriptHost::kMaxNamedCallDepth);
     EXPECT_EQ(printed, "SCRIPT: [s] recurse: scene functions nested deeper than 64 calls; not called\n");
 }
 
 // ---- watchdog ----
 
 TEST(Watchdog, StopsARunawayEntryPointAndNamedCall) {
-    ScriptHost host;
+    script::ScriptHost host;
     host.scriptTimeoutSeconds = 0.05;
-    ScriptModule& m = compileOk(host, "s",
-                                "int frames = 0;\n"
-                                "void spin() { while (true) {} }\n"
-                                "void render(float t) { frames++; if (frames == 1) for (;;) {} }\n");
+    script::ScriptModule& m = compileOk(host, "s",
+                                        "int frames = 0;\n"
+                                        "void spin() { while (true) {} }\n"
+                                        "void render(float t) { frames++; if (frames == 1) for (;;) {} }\n");
     CaptureStdout();
-    host.callEntry("s", EntryKind::Render);
+    host.callEntry("s", script::EntryKind::Render);
     host.execScriptNoArg("s", "spin");
-    host.callEntry("s", EntryKind::Render);  // the scene keeps playing afterwards
+    host.callEntry("s", script::EntryKind::Render);  // the scene keeps playing afterwards
     std::string printed = GetCapturedStdout();
     EXPECT_EQ(global<int>(m, "frames"), 2);
     EXPECT_NE(printed.find("SCRIPT: [s] void render(float) ran longer than 0.05 s and was stopped"),
@@ -323,11 +327,11 @@ TEST(Watchdog, StopsARunawayEntryPointAndNamedCall) {
 }
 
 TEST(Watchdog, ZeroLimitLetsLongCallsFinish) {
-    ScriptHost host;
+    script::ScriptHost host;
     host.scriptTimeoutSeconds = 0;
-    ScriptModule& m =
+    script::ScriptModule& m =
         compileOk(host, "s", "int n = 0;\nvoid render(float t) { for (int i = 0; i < 3000000; i++) n++; }\n");
-    host.callEntry("s", EntryKind::Render);
+    host.callEntry("s", script::EntryKind::Render);
     EXPECT_EQ(global<int>(m, "n"), 3000000);
 }
 

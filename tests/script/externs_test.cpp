@@ -8,7 +8,7 @@ namespace {
 using script_test::compileOk;
 using script_test::global;
 
-std::string text(const ScriptHost& host, const char* scene, const char* name) {
+std::string text(const script::ScriptHost& host, const char* scene, const char* name) {
     std::string value;
     if (!host.getExternText(scene, name, value)) return "<none>";
     return value;
@@ -32,8 +32,8 @@ const char* kScriplet =
 
 class Externs : public ::testing::Test {
 protected:
-    ScriptHost host;
-    ScriptModule* m = nullptr;
+    script::ScriptHost host;
+    script::ScriptModule* m = nullptr;
     void SetUp() override { m = &compileOk(host, "s", kScriplet); }
 };
 
@@ -64,7 +64,7 @@ TEST_F(Externs, SettingsAreWrittenInBeforeTheNextCall) {
     global<dx::Color>(*m, "tint").a = 0.75f;
     for (const In& s : settings) host.setExtern(s.name, s.value, "s");
     EXPECT_TRUE(m->externsDirty);
-    host.callEntry("s", EntryKind::Init);
+    host.callEntry("s", script::EntryKind::Init);
     EXPECT_FLOAT_EQ(global<float>(*m, "speed"), 4.25f);
     dx::Vector3 pos = global<dx::Vector3>(*m, "pos");
     EXPECT_EQ(pos.x, 9e9f);  // clamped from above only
@@ -80,16 +80,16 @@ TEST_F(Externs, SettingsAreWrittenInBeforeTheNextCall) {
 
 TEST_F(Externs, IncompleteVectorTextGivesZero) {
     host.setExtern("pos", "1 2", "s");
-    host.callEntry("s", EntryKind::Init);
+    host.callEntry("s", script::EntryKind::Init);
     dx::Vector3 pos = global<dx::Vector3>(*m, "pos");
     EXPECT_EQ(pos.x, 0.0f);
     EXPECT_EQ(pos.y, 0.0f);
 }
 
 TEST_F(Externs, UnknownEnumItemReadsAsZeroAndJoinsTheList) {
-    host.callEntry("s", EntryKind::Init);
+    host.callEntry("s", script::EntryKind::Init);
     host.setExtern("mode", "MEDIUM", "s");
-    host.callEntry("s", EntryKind::Init);
+    host.callEntry("s", script::EntryKind::Init);
     EXPECT_EQ(global<int>(*m, "mode"), 0);
 }
 
@@ -100,7 +100,7 @@ TEST_F(Externs, RenderChangesAreReadBack) {
     global<float>(*m, "nextRed") = 1.0f;
     global<std::string>(*m, "nextLabel") = "bye";
     global<int>(*m, "nextMode") = 0;
-    host.callEntry("s", EntryKind::Render);
+    host.callEntry("s", script::EntryKind::Render);
     EXPECT_EQ(text(host, "s", "speed"), "7.000000");
     EXPECT_EQ(text(host, "s", "pos"), "0.500000 -1.000000 2.000000");
     EXPECT_EQ(text(host, "s", "tint"), "1.000 0.500 0.500");
@@ -109,16 +109,16 @@ TEST_F(Externs, RenderChangesAreReadBack) {
     EXPECT_TRUE(m->externsDirty);  // read-back values count as new for the next call
 
     global<int>(*m, "nextMode") = 7;  // no item has that number: the text stays
-    host.callEntry("s", EntryKind::Render);
+    host.callEntry("s", script::EntryKind::Render);
     EXPECT_EQ(text(host, "s", "mode"), "SLOW");
 }
 
 TEST_F(Externs, OtherEntryPointsDoNotReadBack) {
     global<bool>(*m, "change") = true;
     global<float>(*m, "nextSpeed") = 7.0f;
-    host.callEntry("s", EntryKind::PostRender);  // absent: nothing at all
+    host.callEntry("s", script::EntryKind::PostRender);  // absent: nothing at all
     global<float>(*m, "speed") = 8.0f;
-    host.callEntry("s", EntryKind::Init);
+    host.callEntry("s", script::EntryKind::Init);
     EXPECT_EQ(text(host, "s", "speed"), "1.5");
 }
 
@@ -132,24 +132,24 @@ TEST(ExternFloatRule, ReadsBackOnlyARealChange) {
     } cases[] = {{"0.1", 0.1f, "0.1"},    {"1e3", 1000.0f, "1e3"},         {"0", 0.0f, "0"},
                  {"0", 2.0f, "2.000000"}, {"0.1", 0.1000001f, "0.100000"}, {"-3", 3.0f, "3.000000"}};
     for (const Case& c : cases) {
-        ScriptHost host;
-        ScriptModule& m =
+        script::ScriptHost host;
+        script::ScriptModule& m =
             compileOk(host, "s", "extern float v;\nfloat next;\nvoid render(float t) { v = next; }\n");
         host.setExtern("v", c.text, "s");
         global<float>(m, "next") = c.script;
-        host.callEntry("s", EntryKind::Render);
+        host.callEntry("s", script::EntryKind::Render);
         EXPECT_EQ(text(host, "s", "v"), c.after) << c.text << " vs " << c.script;
     }
 }
 
 TEST(ExternRecords, UndeclaredSettingsVanishButHostDeclarationsStay) {
-    ScriptHost host;
+    script::ScriptHost host;
     compileOk(host, "s", script_test::scriplet("float plainGlobal = 1;"));
     host.setExtern("nothing", "3", "s");
     host.declareExtern("script_pos_x", "float", "s", "4");
     host.setExtern("plainGlobal", "6", "s");  // a float global need not be declared extern
     EXPECT_EQ(text(host, "s", "nothing"), "3");
-    host.callEntry("s", EntryKind::Init);
+    host.callEntry("s", script::EntryKind::Init);
     EXPECT_EQ(text(host, "s", "nothing"), "<none>");
     EXPECT_EQ(text(host, "s", "script_pos_x"), "4");
     EXPECT_FLOAT_EQ(global<float>(*host.findModule("s"), "plainGlobal"), 6.0f);
@@ -160,16 +160,16 @@ TEST(ExternRecords, UndeclaredSettingsVanishButHostDeclarationsStay) {
 }
 
 TEST(ExternRecords, SettingOfTheWrongTypeLeavesTheScriptVariableAlone) {
-    ScriptHost host;
-    ScriptModule& m = compileOk(host, "s", script_test::scriplet("string name = \"kept\";"));
+    script::ScriptHost host;
+    script::ScriptModule& m = compileOk(host, "s", script_test::scriplet("string name = \"kept\";"));
     host.setExtern("name", "3", "s");  // a "float" record for a string global
-    host.callEntry("s", EntryKind::Init);
+    host.callEntry("s", script::EntryKind::Init);
     EXPECT_EQ(global<std::string>(m, "name"), "kept");
     EXPECT_EQ(text(host, "s", "name"), "3");
 }
 
 TEST(ExternRecords, PendingValuesMergeAtCompilation) {
-    ScriptHost host;
+    script::ScriptHost host;
     host.setExtern("speed", "9", "s");
     host.declareExtern("script_time_start", "float", "s", "12.5");
     host.declareExtern("jstk_record_id", "float", "seq", "-1");
@@ -177,23 +177,23 @@ TEST(ExternRecords, PendingValuesMergeAtCompilation) {
     EXPECT_TRUE(host.getExternFloat("jstk_record_id", "seq", id));  // readable without a module
     EXPECT_EQ(id, -1.0f);
 
-    ScriptModule& m = compileOk(host, "s", "extern float speed = 1;\nvoid render(float t) {}\n");
+    script::ScriptModule& m = compileOk(host, "s", "extern float speed = 1;\nvoid render(float t) {}\n");
     EXPECT_FLOAT_EQ(global<float>(m, "speed"), 9.0f);
     EXPECT_EQ(host.pendingExterns.count("s"), 0u);
     EXPECT_EQ(text(host, "s", "script_time_start"), "12.5");
-    host.callEntry("s", EntryKind::Render);
+    host.callEntry("s", script::EntryKind::Render);
     EXPECT_EQ(text(host, "s", "script_time_start"), "12.5");  // host-only: survives every transfer
 }
 
 TEST(ExternRecords, PublishedValuesReachImporters) {
-    ScriptHost host;
+    script::ScriptHost host;
     compileOk(host, "a", "extern global float level = 2;\nvoid render(float t) { level = level + 1; }\n");
-    ScriptModule& b = compileOk(host, "b", "import extern float level;\nvoid render(float t) {}\n");
-    host.callEntry("a", EntryKind::Render);  // a's text becomes 3
+    script::ScriptModule& b = compileOk(host, "b", "import extern float level;\nvoid render(float t) {}\n");
+    host.callEntry("a", script::EntryKind::Render);  // a's text becomes 3
     host.publishExterns({"a", "b", "nosuchscene"});
     EXPECT_EQ(text(host, "b", "level"), "3.000000");
     EXPECT_TRUE(b.externsDirty);
-    host.callEntry("b", EntryKind::Render);
+    host.callEntry("b", script::EntryKind::Render);
     EXPECT_FLOAT_EQ(global<float>(b, "level"), 3.0f);
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "platform/dx/math.h"
 #include "script_test_support.h"
 
@@ -22,13 +22,13 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // Runs `code` as the body of a function of a fresh scriplet whose globals are declared in `globals`.
 class MathScript : public ::testing::Test {
 protected:
-    ScriptModule& exec(const std::string& globals, const std::string& code) {
-        ScriptModule& m = compileOk(host_, "m" + std::to_string(++count_),
-                                    scriplet(globals + "\nvoid test() {\n" + code + "\n}"));
+    script::ScriptModule& exec(const std::string& globals, const std::string& code) {
+        script::ScriptModule& m = compileOk(host_, "m" + std::to_string(++count_),
+                                            scriplet(globals + "\nvoid test() {\n" + code + "\n}"));
         EXPECT_EQ(run(m, "test"), asEXECUTION_FINISHED);
         return m;
     }
-    ScriptHost host_;
+    script::ScriptHost host_;
     int count_ = 0;
 };
 
@@ -39,7 +39,7 @@ void expectVec(const Vector3& v, float x, float y, float z, float eps = 1e-5f) {
 }
 
 // Runs the engine's registered default constructor of `type` on memory filled with a marker byte.
-std::vector<unsigned char> defaultConstructed(ScriptModule& m, const char* type, size_t size) {
+std::vector<unsigned char> defaultConstructed(script::ScriptModule& m, const char* type, size_t size) {
     asITypeInfo* info = m.engine->GetTypeInfoByName(type);
     asIScriptFunction* ctor = nullptr;
     for (asUINT i = 0; i < info->GetBehaviourCount(); ++i) {
@@ -57,7 +57,7 @@ std::vector<unsigned char> defaultConstructed(ScriptModule& m, const char* type,
 }
 
 TEST_F(MathScript, DefaultConstructionLeavesVectorsAndSetsTheIdentityQuaternion) {
-    ScriptModule& m = exec("", "");
+    script::ScriptModule& m = exec("", "");
     EXPECT_EQ(defaultConstructed(m, "vector3", 12), std::vector<unsigned char>(12, 0x5a));
     EXPECT_EQ(defaultConstructed(m, "matrix4", 64), std::vector<unsigned char>(64, 0x5a));
     std::vector<unsigned char> q = defaultConstructed(m, "quaternion", 16);
@@ -69,11 +69,11 @@ TEST_F(MathScript, DefaultConstructionLeavesVectorsAndSetsTheIdentityQuaternion)
 }
 
 TEST_F(MathScript, Vector3Arithmetic) {
-    ScriptModule& m = exec("vector3 sum, diff, scaled, divided, crossed, normal; float d, len, lsq;",
-                           "vector3 a(1, 2, 3); vector3 b(4, 5, 6);\n"
-                           "sum = a + b; diff = a - b; scaled = a * 2; divided = b / 4;\n"
-                           "crossed = cross(a, b); d = dot(a, b); len = vector3(2, 3, 6).length();\n"
-                           "lsq = a.lengthsq(); normal = vector3(0, 3, 4); normal.normalize();");
+    script::ScriptModule& m = exec("vector3 sum, diff, scaled, divided, crossed, normal; float d, len, lsq;",
+                                   "vector3 a(1, 2, 3); vector3 b(4, 5, 6);\n"
+                                   "sum = a + b; diff = a - b; scaled = a * 2; divided = b / 4;\n"
+                                   "crossed = cross(a, b); d = dot(a, b); len = vector3(2, 3, 6).length();\n"
+                                   "lsq = a.lengthsq(); normal = vector3(0, 3, 4); normal.normalize();");
     expectVec(global<Vector3>(m, "sum"), 5, 7, 9);
     expectVec(global<Vector3>(m, "diff"), -3, -3, -3);
     expectVec(global<Vector3>(m, "scaled"), 2, 4, 6);
@@ -86,13 +86,13 @@ TEST_F(MathScript, Vector3Arithmetic) {
 }
 
 TEST_F(MathScript, AngleAndProjection) {
-    ScriptModule& m = exec("float right, zero, parallel, opposite; vector3 proj, projZero;",
-                           "right = vector3(1, 0, 0).getAngleTo(vector3(0, 3, 0));\n"
-                           "zero = vector3(0, 0, 0).getAngleTo(vector3(0, 3, 0));\n"
-                           "parallel = vector3(0.1, 0.2, 0.3).getAngleTo(vector3(0.3, 0.6, 0.9));\n"
-                           "opposite = vector3(1, 1, 0).getAngleTo(vector3(-2, -2, 0));\n"
-                           "proj = vector3(3, 4, 5).projectOn(vector3(2, 0, 0));\n"
-                           "projZero = vector3(3, 4, 5).projectOn(vector3(0, 0, 0));");
+    script::ScriptModule& m = exec("float right, zero, parallel, opposite; vector3 proj, projZero;",
+                                   "right = vector3(1, 0, 0).getAngleTo(vector3(0, 3, 0));\n"
+                                   "zero = vector3(0, 0, 0).getAngleTo(vector3(0, 3, 0));\n"
+                                   "parallel = vector3(0.1, 0.2, 0.3).getAngleTo(vector3(0.3, 0.6, 0.9));\n"
+                                   "opposite = vector3(1, 1, 0).getAngleTo(vector3(-2, -2, 0));\n"
+                                   "proj = vector3(3, 4, 5).projectOn(vector3(2, 0, 0));\n"
+                                   "projZero = vector3(3, 4, 5).projectOn(vector3(0, 0, 0));");
     EXPECT_NEAR(global<float>(m, "right"), kPi / 2, 1e-6f);
     EXPECT_EQ(global<float>(m, "zero"), 0.0f);
     EXPECT_NEAR(global<float>(m, "parallel"), 0.0f, 1e-3f);  // never NaN from a cosine just above 1
@@ -102,10 +102,11 @@ TEST_F(MathScript, AngleAndProjection) {
 }
 
 TEST_F(MathScript, QuaternionMethodsReplaceTheValue) {
-    ScriptModule& m = exec("quaternion q, yaw; vector3 axis; float angle;",
-                           "q = quaternion(0.3, 0.1, 0.2, 0.9); q.rotateAxisAngle(vector3(0, 0, 2), 1.2);\n"
-                           "q.toAxisAngle(axis, angle);\n"
-                           "yaw.rotateYawPitchRoll(0.8, 0, 0);");
+    script::ScriptModule& m =
+        exec("quaternion q, yaw; vector3 axis; float angle;",
+             "q = quaternion(0.3, 0.1, 0.2, 0.9); q.rotateAxisAngle(vector3(0, 0, 2), 1.2);\n"
+             "q.toAxisAngle(axis, angle);\n"
+             "yaw.rotateYawPitchRoll(0.8, 0, 0);");
     auto q = global<dx::Quaternion>(m, "q");
     EXPECT_NEAR(q.z, std::sin(0.6f), 1e-6f);
     EXPECT_NEAR(q.w, std::cos(0.6f), 1e-6f);
@@ -117,9 +118,9 @@ TEST_F(MathScript, QuaternionMethodsReplaceTheValue) {
 }
 
 TEST_F(MathScript, ColorAndMatrixConstructorsFillInOrder) {
-    ScriptModule& m = exec("color c; matrix4 mat;",
-                           "c = color(0.1, 0.2, 0.3, 0.4);\n"
-                           "mat = matrix4(1,2,3,4, 5,6,7,8, 9,10,11,12, 13,14,15,16);");
+    script::ScriptModule& m = exec("color c; matrix4 mat;",
+                                   "c = color(0.1, 0.2, 0.3, 0.4);\n"
+                                   "mat = matrix4(1,2,3,4, 5,6,7,8, 9,10,11,12, 13,14,15,16);");
     auto c = global<dx::Color>(m, "c");
     EXPECT_FLOAT_EQ(c.g, 0.2f);
     EXPECT_FLOAT_EQ(c.a, 0.4f);
@@ -129,7 +130,7 @@ TEST_F(MathScript, ColorAndMatrixConstructorsFillInOrder) {
 }
 
 TEST_F(MathScript, MatrixMethods) {
-    ScriptModule& m =
+    script::ScriptModule& m =
         exec("matrix4 prod, tex, inv, sing; float det, singDet; vector3 moved, projected, rotated;",
              "matrix4 s; s.scaling(vector3(2, 2, 2)); matrix4 t; t.translation(vector3(1, 0, 0));\n"
              "prod = s * t;\n"
@@ -159,10 +160,10 @@ TEST_F(MathScript, MatrixMethods) {
 TEST_F(MathScript, PerspectiveDefaultsAndLookAt) {
     engine.screenWidth = 800;
     engine.screenHeight = 600;
-    ScriptModule& m = exec("matrix4 dflt, given, view;",
-                           "dflt.perspective(0, 0, 0, 0);\n"
-                           "given.perspective(1.5707963, 2, 1, 11);\n"
-                           "view.lookAt(vector3(0, 0, -5), vector3(0, 0, 0), vector3(0, 1, 0));");
+    script::ScriptModule& m = exec("matrix4 dflt, given, view;",
+                                   "dflt.perspective(0, 0, 0, 0);\n"
+                                   "given.perspective(1.5707963, 2, 1, 11);\n"
+                                   "view.lookAt(vector3(0, 0, -5), vector3(0, 0, 0), vector3(0, 1, 0));");
     // 45 is taken as radians: cot(22.5); aspect 800/600; near 0.1, far 100.
     float yScale = 1.0f / std::tan(22.5f);
     auto d = global<Matrix>(m, "dflt");
@@ -180,7 +181,7 @@ TEST_F(MathScript, PerspectiveDefaultsAndLookAt) {
 }
 
 TEST_F(MathScript, MatrixStackLevelsAndSharing) {
-    ScriptModule& m =
+    script::ScriptModule& m =
         exec("matrix4 afterPopAll, shared, edited; int dummy;",
              "matrixStack s;\n"
              "s.translate(1, 0, 0); s.push(); s.translate(0, 2, 0); s.push(); s.scale(3, 3, 3);\n"

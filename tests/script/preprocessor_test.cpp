@@ -75,7 +75,7 @@ TEST(Preprocessor, RecordsExternVariables) {
     };
     ASSERT_EQ(out.externs.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-        const ExternVariable& v = out.externs[i];
+        const script::ExternVariable& v = out.externs[i];
         EXPECT_EQ(v.type, expected[i].type) << i;
         EXPECT_EQ(v.name, expected[i].name) << i;
         EXPECT_EQ(v.value, expected[i].value) << i;

@@ -20,16 +20,16 @@ using script_test::scriplet;
 
 class Values : public ::testing::Test {
 protected:
-    ScriptModule& exec(const std::string& globals, const std::string& code,
-                       int expected = asEXECUTION_FINISHED) {
-        ScriptModule& m = compileOk(host_, "m" + std::to_string(++count_),
-                                    scriplet(globals + "\nvoid test() {\n" + code + "\n}"));
+    script::ScriptModule& exec(const std::string& globals, const std::string& code,
+                               int expected = asEXECUTION_FINISHED) {
+        script::ScriptModule& m = compileOk(host_, "m" + std::to_string(++count_),
+                                            scriplet(globals + "\nvoid test() {\n" + code + "\n}"));
         EXPECT_EQ(run(m, "test"), expected) << code;
         return m;
     }
     // The exception a snippet raises, or "" when it finishes.
     std::string exceptionOf(const std::string& code) {
-        ScriptModule& m =
+        script::ScriptModule& m =
             compileOk(host_, "e" + std::to_string(++count_), scriplet("void test() {\n" + code + "\n}"));
         asIScriptContext* ctx = m.engine->CreateContext();
         ctx->Prepare(m.module->GetFunctionByName("test"));
@@ -37,7 +37,7 @@ protected:
         ctx->Release();
         return text;
     }
-    ScriptHost host_;
+    script::ScriptHost host_;
     int count_ = 0;
 };
 
@@ -57,13 +57,13 @@ TEST_F(Values, NumbersJoinStringsInDefaultStreamFormat) {
         {"s = \"a\"; s = s + \"b\" + \"c\";", "abc"},
     };
     for (const auto& [code, expected] : cases) {
-        ScriptModule& m = exec("string s;", code);
+        script::ScriptModule& m = exec("string s;", code);
         EXPECT_EQ(global<std::string>(m, "s"), expected) << code;
     }
 }
 
 TEST_F(Values, StringComparisonIsByteWise) {
-    ScriptModule& m =
+    script::ScriptModule& m =
         exec("bool lt, upperFirst, highByte, eq, ne, le, ge;",
              "lt = \"abc\" < \"abd\"; upperFirst = \"B\" < \"a\"; highByte = \"\\xff\" > \"a\";\n"
              "eq = \"x\" == \"x\"; ne = \"x\" != \"y\"; le = \"a\" <= \"a\"; ge = \"b\" >= \"a\";");
@@ -72,9 +72,10 @@ TEST_F(Values, StringComparisonIsByteWise) {
 }
 
 TEST_F(Values, LetterAndLength) {
-    ScriptModule& m = exec("string second, beyond, ofEmpty, negative; uint len;",
-                           "string s = \"abc\"; second = s.letter(1); beyond = s.letter(3);\n"
-                           "ofEmpty = string().letter(0); negative = s.letter(-1); len = s.length();");
+    script::ScriptModule& m =
+        exec("string second, beyond, ofEmpty, negative; uint len;",
+             "string s = \"abc\"; second = s.letter(1); beyond = s.letter(3);\n"
+             "ofEmpty = string().letter(0); negative = s.letter(-1); len = s.length();");
     EXPECT_EQ(global<std::string>(m, "second"), "b");
     EXPECT_EQ(global<std::string>(m, "beyond"), "");
     EXPECT_EQ(global<std::string>(m, "ofEmpty"), "");
@@ -85,11 +86,12 @@ TEST_F(Values, LetterAndLength) {
 // ---- vec_int, vec_float, vec_string ----
 
 TEST_F(Values, GrowableArraysBehaveAsStandardVectors) {
-    ScriptModule& m = exec("vec_int ints; vec_string words; vec_float copy; int last, size;",
-                           "ints.push_back(1); ints.push_back(2); ints.push_back(3); ints.pop_back();\n"
-                           "ints[0] = 10; last = ints.back(); ints.resize(4); size = ints.size();\n"
-                           "words = vec_string(2); words[1] = \"two\"; words.push_back(\"three\");\n"
-                           "vec_float f(2); f[1] = 0.5; copy = f; f[1] = 9;");
+    script::ScriptModule& m =
+        exec("vec_int ints; vec_string words; vec_float copy; int last, size;",
+             "ints.push_back(1); ints.push_back(2); ints.push_back(3); ints.pop_back();\n"
+             "ints[0] = 10; last = ints.back(); ints.resize(4); size = ints.size();\n"
+             "words = vec_string(2); words[1] = \"two\"; words.push_back(\"three\");\n"
+             "vec_float f(2); f[1] = 0.5; copy = f; f[1] = 9;");
     EXPECT_EQ(global<std::vector<int>>(m, "ints"), (std::vector<int>{10, 2, 0, 0}));
     EXPECT_EQ(global<int>(m, "last"), 2);
     EXPECT_EQ(global<int>(m, "size"), 4);
@@ -132,8 +134,9 @@ TEST(VectorN, OwnDataAccessIsBoundsChecked) {
 }
 
 TEST_F(Values, RefusedGetsLeaveTheCallersVariable) {
-    ScriptModule& m = exec("vector3 kept(1, 2, 3); vector3 got;",
-                           "vectorN v(4); v.set3(0, 7, 8, 9); v.getVector3(1, kept); v.getVector3(0, got);");
+    script::ScriptModule& m =
+        exec("vector3 kept(1, 2, 3); vector3 got;",
+             "vectorN v(4); v.set3(0, 7, 8, 9); v.getVector3(1, kept); v.getVector3(0, got);");
     dx::Vector3 kept = global<dx::Vector3>(m, "kept"), got = global<dx::Vector3>(m, "got");
     EXPECT_EQ(kept.x, 1.0f);
     EXPECT_EQ(kept.z, 3.0f);
@@ -246,10 +249,11 @@ TEST(ArrayMatrix4, EnqueueNKeepsAHistoryOfN) {
 }
 
 TEST_F(Values, ArrayMatrix4FromScript) {
-    ScriptModule& m = exec("arrayMatrix4 a; matrix4 got, untouched; int n;",
-                           "matrix4 t; t.translation(vector3(1, 2, 3)); a.push_back(t); a.push_back(t);\n"
-                           "a.enqueueN(2, matrix4(0,0,0,0, 0,0,0,0, 0,0,0,0, 0,0,0,7)); a.get(1, got);\n"
-                           "untouched._11 = 5; a.get(2, untouched); a.set(9, t); n = a.size();");
+    script::ScriptModule& m =
+        exec("arrayMatrix4 a; matrix4 got, untouched; int n;",
+             "matrix4 t; t.translation(vector3(1, 2, 3)); a.push_back(t); a.push_back(t);\n"
+             "a.enqueueN(2, matrix4(0,0,0,0, 0,0,0,0, 0,0,0,0, 0,0,0,7)); a.get(1, got);\n"
+             "untouched._11 = 5; a.get(2, untouched); a.set(9, t); n = a.size();");
     EXPECT_EQ(global<dx::Matrix>(m, "got").m[3][3], 7.0f);
     EXPECT_EQ(global<dx::Matrix>(m, "untouched").m[0][0], 5.0f);
     EXPECT_EQ(global<int>(m, "n"), 2);
@@ -258,12 +262,12 @@ TEST_F(Values, ArrayMatrix4FromScript) {
 struct Probe {
     int value;
 };
-using ProbeHandle = ZorSmartPointer<Probe, DeleteDestruct<Probe>, TextureNameFunctor>;
+using ProbeHandle = data::ZorSmartPointer<Probe, data::DeleteDestruct<Probe>, data::TextureNameFunctor>;
 
 TEST_F(Values, HandleArraysShareTheResource) {
     ProbeHandle probe = ProbeHandle::create(new Probe{42});
     {
-        ScriptModule& m =
+        script::ScriptModule& m =
             compileOk(host_, "h",
                       scriplet("texture given; texture fetched; texture missing; arrayTexture arr(2);\n"
                                "void test() { arr.set(1, given); arr.set(5, given); arr.get(1, fetched);\n"

@@ -83,7 +83,8 @@ int create(const std::vector<std::string>& args) {
     std::vector<std::string> warnings;
     std::string error;
     if (!demopack::collectTree(positional[1], files, warnings, error)) return failure(error);
-    for (const std::string& warning : warnings) std::fprintf(stderr, "demopack: warning: %s\n", warning.c_str());
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "demopack: warning: %s\n", warning.c_str());
     if (files.empty()) return failure(positional[1] + ": no files to pack");
     if (!demopack::writePackage(positional[0], files, options, error)) return failure(error);
     std::printf("%s: %zu files\n", positional[0].c_str(), files.size());
@@ -91,9 +92,10 @@ int create(const std::vector<std::string>& args) {
 }
 
 // Opens a package for reading; reports and returns false when it is not one or when reading met damage.
-bool openPackage(const std::string& path, ZorDatabasePackedFile& store) {
+bool openPackage(const std::string& path, data::ZorDatabasePackedFile& store) {
     if (!store.open(path)) {
-        std::fprintf(stderr, "demopack: %s: not a package (missing, unreadable or wrong magic)\n", path.c_str());
+        std::fprintf(stderr, "demopack: %s: not a package (missing, unreadable or wrong magic)\n",
+                     path.c_str());
         return false;
     }
     store.setQuiet(true);
@@ -105,12 +107,13 @@ bool openPackage(const std::string& path, ZorDatabasePackedFile& store) {
 
 int list(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("list needs PACKAGE.dat");
-    ZorDatabasePackedFile store;
+    data::ZorDatabasePackedFile store;
     if (!openPackage(args[0], store)) return 1;
     for (const std::string& name : store.archive().names()) {
         const data::packed::Entry& entry = store.archive().entries().at(name);
         std::printf("%-48s %10u %10zu %s%s\n", name.c_str(), entry.storedSize, entry.bytes.size(),
-                    entry.kind == data::packed::kLzma ? "LZMA" : "plain", entry.available ? "" : " (missing)");
+                    entry.kind == data::packed::kLzma ? "LZMA" : "plain",
+                    entry.available ? "" : " (missing)");
     }
     return store.problems().empty() ? 0 : 1;
 }
@@ -131,22 +134,23 @@ fs::path extractPath(const fs::path& dir, const std::string& name) {
 
 int extract(const std::vector<std::string>& args) {
     if (args.size() != 2) return usageError("extract needs PACKAGE.dat and DIR");
-    ZorDatabasePackedFile store;
+    data::ZorDatabasePackedFile store;
     if (!openPackage(args[0], store)) return 1;
     bool ok = store.problems().empty();
     for (const std::string& name : store.archive().names()) {
         if (!store.archive().find(name)) continue;  // reported above
         const fs::path target = extractPath(args[1], name);
         if (target.empty()) {
-            std::fprintf(stderr, "demopack: %s: entry name leaves the target directory, skipped\n", name.c_str());
+            std::fprintf(stderr, "demopack: %s: entry name leaves the target directory, skipped\n",
+                         name.c_str());
             ok = false;
             continue;
         }
-        ZorDataHandler_Raw raw;
-        ZorSmartPointerTyped<char> bytes;
+        data::ZorDataHandler_Raw raw;
+        data::ZorSmartPointerTyped<char> bytes;
         std::string error;
         // "..\" keeps the script directory out of the lookup: the name is the entry's own.
-        if (!store.loadResource("..\\" + name, raw, bytes, ZorDatabase::uniqueInstance, error)) {
+        if (!store.loadResource("..\\" + name, raw, bytes, data::ZorDatabase::uniqueInstance, error)) {
             std::fprintf(stderr, "demopack: %s: cannot load %s\n", name.c_str(), error.c_str());
             ok = false;
             continue;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/gfx/image.h"
+#include "platform/gfx/png_writer.h"
 
 namespace gfx {
 namespace {
@@ -68,7 +68,8 @@ public:
         const int status = pclose(pipe_);
         pipe_ = nullptr;
         if (status != 0) {
-            error += "ffmpeg failed to write " + path_ + " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+            error += "ffmpeg failed to write " + path_ + " (exit status " +
+                     std::to_string(WEXITSTATUS(status)) + ")";
             return false;
         }
         return true;
@@ -110,7 +111,9 @@ std::unique_ptr<FrameSink> createPngSequenceSink(const std::string& folder, std:
     return std::make_unique<PngSequenceSink>(folder);
 }
 
-std::unique_ptr<FrameSink> createPngFileSink(const std::string& path) { return std::make_unique<PngFileSink>(path); }
+std::unique_ptr<FrameSink> createPngFileSink(const std::string& path) {
+    return std::make_unique<PngFileSink>(path);
+}
 
 bool addSoundtrack(const std::string& video, const std::string& wav, std::string& error) {
     if (video.find('\'') != std::string::npos || wav.find('\'') != std::string::npos) {
@@ -143,7 +146,8 @@ std::unique_ptr<FrameSink> createVideoSink(const std::string& path, double fps, 
         return nullptr;
     }
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
-        error += "ffmpeg is not installed; cannot write " + path + " (render to a folder of PNG files instead)";
+        error +=
+            "ffmpeg is not installed; cannot write " + path + " (render to a folder of PNG files instead)";
         return nullptr;
     }
     return std::make_unique<VideoSink>(path, fps);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/gfx/format.h"
-#include "platform/gfx/image.h"
 #include "platform/gfx/surface.h"
 
 namespace gfx {
@@ -31,8 +30,8 @@ Texture* Texture::create(uint32_t width, uint32_t height, uint32_t levels, DWORD
     glBindTexture(GL_TEXTURE_2D, texture->name_);
     for (uint32_t level = 0; level < levels; ++level) {
         const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
-        glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(gl.internalFormat), GLsizei(w), GLsizei(h), 0, gl.format,
-                     gl.type, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(gl.internalFormat), GLsizei(w), GLsizei(h), 0,
+                     gl.format, gl.type, nullptr);
         D3DSURFACE_DESC desc{};
         desc.Format = format;
         desc.Type = D3DRTYPE_SURFACE;
@@ -65,35 +64,19 @@ HRESULT Texture::GetSurfaceLevel(uint32_t level, Surface** surface) {
     return D3D_OK;
 }
 
-void Texture::uploadImage(const Image& image) {
+void Texture::uploadRgba(const uint8_t* rgba) {
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     glBindTexture(GL_TEXTURE_2D, name_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                    image.rgba.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(levels_[0].Width), GLsizei(levels_[0].Height), GL_RGBA,
+                    GL_UNSIGNED_BYTE, rgba);
     if (levels_.size() > 1) glGenerateMipmap(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, GLuint(previous));
 }
 
 Texture::~Texture() {
     if (name_) glDeleteTextures(1, &name_);
-}
-
-Texture* createTextureFromFileInMemory(const void* bytes, size_t size, std::string& error) {
-    Image image;
-    if (!decodeImage(bytes, size, image, error)) return nullptr;
-    const D3DFORMAT format = image.fileChannels == 4 || image.fileChannels == 2 ? D3DFMT_A8R8G8B8
-                                                                                : D3DFMT_X8R8G8B8;
-    Texture* texture = Texture::create(uint32_t(image.width), uint32_t(image.height), 0, 0, format,
-                                       D3DPOOL_MANAGED);
-    if (!texture) {
-        error += "cannot create a texture of " + std::to_string(image.width) + "x" +
-                 std::to_string(image.height);
-        return nullptr;
-    }
-    texture->uploadImage(image);
-    return texture;
 }
 
 }  // namespace gfx

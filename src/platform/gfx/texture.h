@@ -14,7 +14,6 @@
 namespace gfx {
 
 class Surface;
-struct Image;
 
 class Texture : public Resource {
 public:
@@ -29,8 +28,9 @@ public:
     GLuint glName() const { return name_; }
     const D3DSURFACE_DESC& levelDesc(uint32_t level) const { return levels_[level]; }
 
-    // Replaces level 0 with `image` (same size) and rebuilds the lower levels from it.
-    void uploadImage(const Image& image);
+    // Replaces level 0 with `rgba` (8-bit RGBA rows from the top row down, level 0's size) and rebuilds
+    // the lower levels from it.
+    void uploadRgba(const uint8_t* rgba);
 
 private:
     Texture() = default;
@@ -39,10 +39,6 @@ private:
     GLuint name_ = 0;
     std::vector<D3DSURFACE_DESC> levels_;
 };
-
-// A texture made from the bytes of an image file (JPEG, PNG, BMP, TGA) with its full mip chain; A8R8G8B8
-// when the file has an alpha channel, else X8R8G8B8. Null with the reason appended to `error`.
-Texture* createTextureFromFileInMemory(const void* bytes, size_t size, std::string& error);
 
 // The number of levels of a full mip chain for a width x height picture.
 uint32_t fullMipCount(uint32_t width, uint32_t height);

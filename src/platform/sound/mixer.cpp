@@ -66,7 +66,7 @@ struct Mixer::State {
 Mixer::Mixer() : state_(std::make_unique<State>()) {}
 Mixer::~Mixer() = default;
 
-// -- Music -------------------------------------------------------------------------------------------
+// ---- Music ----
 
 Handle Mixer::createStream(const void* data, size_t size, std::string& error) {
     auto source = StreamSource::open(data, size, error);
@@ -141,7 +141,7 @@ bool Mixer::spectrum(Handle music, SpectrumBins& out) {
     return true;
 }
 
-// -- Samples -----------------------------------------------------------------------------------------
+// ---- Samples ----
 
 Handle Mixer::loadSample(const void* data, size_t size, int maxVoices, std::string& error) {
     if (maxVoices < 1 || maxVoices > kMaxSampleVoices) {
@@ -189,7 +189,7 @@ Handle Mixer::sampleChannel(Handle sample, bool onlyNew) {
     return v.handle;
 }
 
-// -- Channels ----------------------------------------------------------------------------------------
+// ---- Channels ----
 
 bool Mixer::play(Handle channel, bool restart) {
     std::lock_guard lock(state_->mutex);
@@ -288,7 +288,7 @@ bool Mixer::attributes(Handle channel, Attributes& out) const {
     return false;
 }
 
-// -- Mixing ------------------------------------------------------------------------------------------
+// ---- Mixing ----
 
 void Mixer::State::mix(float* out, size_t frames) {
     std::fill(out, out + 2 * frames, 0.0f);

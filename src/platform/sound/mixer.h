@@ -50,7 +50,7 @@ public:
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
-    // -- Music ---------------------------------------------------------------------------------------
+    // ---- Music ----
 
     // Opens a WAV, Ogg Vorbis, FLAC or MP3 file (or another format reader.h names) held in memory as a
     // stream.
@@ -72,7 +72,7 @@ public:
     // Magnitudes of the last 2048 frames the music channel mixed (spectrum.h); zeros before it plays.
     bool spectrum(Handle music, SpectrumBins& out);
 
-    // -- Samples -------------------------------------------------------------------------------------
+    // ---- Samples ----
 
     // Decodes a whole file from memory into a sample (the bytes may be freed afterwards). `maxVoices`
     // (1..kMaxSampleVoices) bounds how many channels of it play at once.
@@ -84,7 +84,7 @@ public:
     // true gives 0. A sample channel frees itself when it stops or reaches the end of the sample.
     Handle sampleChannel(Handle sample, bool onlyNew);
 
-    // -- Channels (music and sample channels) --------------------------------------------------------
+    // ---- Channels (music and sample channels) ----
 
     // Starts or resumes; `restart` starts again from the beginning.
     bool play(Handle channel, bool restart);
@@ -103,7 +103,7 @@ public:
     // Current attribute values (all three set; music reports its frequency as 44100).
     bool attributes(Handle channel, Attributes& out) const;
 
-    // -- Mixing --------------------------------------------------------------------------------------
+    // ---- Mixing ----
 
     // Mixes the next `frames` frames of every playing channel into `out` (interleaved stereo), advancing
     // them; the float form is unclipped.

@@ -1,5 +1,3 @@
-#include <stb/stb_image_write.h>
-
 #include <cmath>
 
 #include "device_fixture.h"
@@ -18,22 +16,16 @@ int countColumns(const std::vector<uint32_t>& image, int width, int row, uint32_
     return count;
 }
 
-std::vector<uint8_t> encodePng(int width, int height, const std::vector<uint32_t>& argb) {
+// A texture with a full mip chain whose level 0 holds `argb` (row 0 first).
+Texture* makeTexture(int width, int height, const std::vector<uint32_t>& argb) {
+    Texture* texture =
+        Texture::create(uint32_t(width), uint32_t(height), 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    if (!texture) return nullptr;
     std::vector<uint8_t> rgba;
-    for (uint32_t p : argb) {
-        rgba.push_back(uint8_t(p >> 16));
-        rgba.push_back(uint8_t(p >> 8));
-        rgba.push_back(uint8_t(p));
-        rgba.push_back(uint8_t(p >> 24));
-    }
-    std::vector<uint8_t> png;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-            auto* out = static_cast<std::vector<uint8_t>*>(context);
-            out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        },
-        &png, width, height, 4, rgba.data(), width * 4);
-    return png;
+    for (uint32_t p : argb)
+        rgba.insert(rgba.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+    texture->uploadRgba(rgba.data());
+    return texture;
 }
 
 // White and transparent black are in the list on purpose: they are the values a careless "unknown" mark in
@@ -107,10 +99,8 @@ TEST_F(DeviceTest, PreTransformedEdgesFollowDirect3DPixelCentres) {
 TEST_F(DeviceTest, HalfPixelShiftedQuadCopiesTexelsExactly) {
     const std::vector<uint32_t> texels = {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xffffffffu,
                                           0xff202020u, 0xff808080u, 0xffc0c0c0u, 0xff123456u};
-    const auto png = encodePng(4, 2, texels);
-    std::string error;
-    Texture* texture = createTextureFromFileInMemory(png.data(), png.size(), error);
-    ASSERT_NE(texture, nullptr) << error;
+    Texture* texture = makeTexture(4, 2, texels);
+    ASSERT_NE(texture, nullptr);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
     device->SetTexture(0, texture);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
@@ -119,7 +109,8 @@ TEST_F(DeviceTest, HalfPixelShiftedQuadCopiesTexelsExactly) {
     drawQuad(8 - 0.5f, 4 - 0.5f, 12 - 0.5f, 6 - 0.5f, 0xffffffffu);
     const auto image = pixels();
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(at(image, 8 + x, 4 + y), texels[size_t(y) * 4 + x]) << x << "," << y;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(at(image, 8 + x, 4 + y), texels[size_t(y) * 4 + x]) << x << "," << y;
     EXPECT_EQ(at(image, 7, 4), kBlack);
     EXPECT_EQ(at(image, 12, 4), kBlack);
     device->SetTexture(0, nullptr);
@@ -127,10 +118,8 @@ TEST_F(DeviceTest, HalfPixelShiftedQuadCopiesTexelsExactly) {
 }
 
 TEST_F(DeviceTest, MagnificationFilterFollowsTheSamplerState) {
-    const auto png = encodePng(2, 1, {0xff000000u, 0xffffffffu});
-    std::string error;
-    Texture* texture = createTextureFromFileInMemory(png.data(), png.size(), error);
-    ASSERT_NE(texture, nullptr) << error;
+    Texture* texture = makeTexture(2, 1, {0xff000000u, 0xffffffffu});
+    ASSERT_NE(texture, nullptr);
     device->SetTexture(0, texture);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
@@ -163,8 +152,9 @@ TEST_F(DeviceTest, CullModeRemovesTrianglesByScreenWinding) {
         bool clockwise;
         bool drawn;
     };
-    const Case cases[] = {{D3DCULL_NONE, true, true},  {D3DCULL_NONE, false, true}, {D3DCULL_CW, true, false},
-                          {D3DCULL_CW, false, true},   {D3DCULL_CCW, true, true},   {D3DCULL_CCW, false, false}};
+    const Case cases[] = {{D3DCULL_NONE, true, true}, {D3DCULL_NONE, false, true},
+                          {D3DCULL_CW, true, false},  {D3DCULL_CW, false, true},
+                          {D3DCULL_CCW, true, true},  {D3DCULL_CCW, false, false}};
     device->SetFVF(kRhwFvf);
     for (const Case& c : cases) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
@@ -184,7 +174,8 @@ TEST_F(DeviceTest, DepthTestAndWriteFollowTheRenderStates) {
         DWORD zEnable, zWrite;
         uint32_t expected;  // after a near red quad, then a far green one
     };
-    const Case cases[] = {{D3DZB_TRUE, 1, 0xffff0000u}, {D3DZB_FALSE, 1, 0xff00ff00u}, {D3DZB_TRUE, 0, 0xff00ff00u}};
+    const Case cases[] = {
+        {D3DZB_TRUE, 1, 0xffff0000u}, {D3DZB_FALSE, 1, 0xff00ff00u}, {D3DZB_TRUE, 0, 0xff00ff00u}};
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     for (const Case& c : cases) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.0f, 0);
@@ -201,11 +192,11 @@ TEST_F(DeviceTest, StateTablesStartAtDirect3DDefaultsAndReadBack) {
         D3DRENDERSTATETYPE state;
         DWORD initial;
     };
-    const Case renderCases[] = {{D3DRS_ZENABLE, D3DZB_TRUE},          {D3DRS_ZWRITEENABLE, 1},
-                                {D3DRS_CULLMODE, D3DCULL_CCW},        {D3DRS_LIGHTING, 1},
-                                {D3DRS_SRCBLEND, D3DBLEND_ONE},       {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-                                {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},      {D3DRS_TEXTUREFACTOR, 0xffffffffu},
-                                {D3DRS_COLORWRITEENABLE, 0xf},        {D3DRS_FOGEND, 0x3f800000u}};
+    const Case renderCases[] = {{D3DRS_ZENABLE, D3DZB_TRUE},     {D3DRS_ZWRITEENABLE, 1},
+                                {D3DRS_CULLMODE, D3DCULL_CCW},   {D3DRS_LIGHTING, 1},
+                                {D3DRS_SRCBLEND, D3DBLEND_ONE},  {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+                                {D3DRS_ZFUNC, D3DCMP_LESSEQUAL}, {D3DRS_TEXTUREFACTOR, 0xffffffffu},
+                                {D3DRS_COLORWRITEENABLE, 0xf},   {D3DRS_FOGEND, 0x3f800000u}};
     for (const Case& c : renderCases) {
         DWORD value = 0;
         ASSERT_EQ(device->GetRenderState(c.state, &value), D3D_OK);
@@ -311,36 +302,13 @@ TEST_F(DeviceTest, DeviceCreationRejectsWhatItCannotBuild) {
     EXPECT_EQ(createDevice(*context_, params, &other, &reason), D3DERR_INVALIDCALL);
 }
 
-TEST(TextureFromImage, HasAFullMipChainAndRejectsGarbage) {
-    std::string error;
-    auto context = os::createHeadlessContext(error);
-    ASSERT_NE(context, nullptr) << error;
-    const auto png = encodePng(8, 2, std::vector<uint32_t>(16, 0xff808080u));
-    Texture* texture = createTextureFromFileInMemory(png.data(), png.size(), error);
-    ASSERT_NE(texture, nullptr) << error;
-    ASSERT_EQ(texture->GetLevelCount(), 4u);  // 8x2, 4x1, 2x1, 1x1
-    D3DSURFACE_DESC desc{};
-    texture->GetLevelDesc(1, &desc);
-    EXPECT_EQ(desc.Width, 4u);
-    EXPECT_EQ(desc.Height, 1u);
-    EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
-    EXPECT_EQ(texture->GetLevelDesc(4, &desc), D3DERR_INVALIDCALL);
-    texture->AddRef();
-    EXPECT_EQ(texture->Release(), 1u);
-    EXPECT_EQ(texture->Release(), 0u);
-
-    const char garbage[] = "this is not a picture";
-    std::string why;
-    EXPECT_EQ(createTextureFromFileInMemory(garbage, sizeof garbage, why), nullptr);
-    EXPECT_NE(why.find("decode"), std::string::npos) << why;
-}
-
 class CountingSink : public FrameSink {
 public:
     bool writeFrame(const uint8_t* rgba, int width, int height, std::string&) override {
         lastWidth = width;
         lastHeight = height;
-        firstPixel = (uint32_t(rgba[3]) << 24) | (uint32_t(rgba[0]) << 16) | (uint32_t(rgba[1]) << 8) | rgba[2];
+        firstPixel =
+            (uint32_t(rgba[3]) << 24) | (uint32_t(rgba[0]) << 16) | (uint32_t(rgba[1]) << 8) | rgba[2];
         ++written;
         return true;
     }
@@ -383,7 +351,9 @@ TEST_F(DeviceTest, TransformedVerticesUseRowVectorsAndDirect3DClipSpace) {
         D3DCOLOR diffuse;
     };
     // The lower-left quarter of clip space...
-    const Vertex quad[4] = {{-1, -1, 0.5f, 0xffffffffu}, {0, -1, 0.5f, 0xffffffffu}, {-1, 0, 0.5f, 0xffffffffu},
+    const Vertex quad[4] = {{-1, -1, 0.5f, 0xffffffffu},
+                            {0, -1, 0.5f, 0xffffffffu},
+                            {-1, 0, 0.5f, 0xffffffffu},
                             {0, 0, 0.5f, 0xffffffffu}};
     // ...moved one unit right by the world matrix's translation row: the lower-right quarter of the screen.
     D3DMATRIX world{};
@@ -416,7 +386,8 @@ TEST_F(DeviceTest, CreateTextureRefusesWhatTheDriverCannotHold) {
     EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(device->CreateTexture(16, 16, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, &texture, nullptr),
               D3DERR_INVALIDCALL);
-    ASSERT_EQ(device->CreateTexture(16, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(16, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+              D3D_OK);
     EXPECT_EQ(texture->GetLevelCount(), 5u);  // 16x8 down to 1x1
     texture->Release();
 }

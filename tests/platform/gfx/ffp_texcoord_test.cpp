@@ -4,7 +4,6 @@
 // filtering and clamping, so a coordinate lands on exactly one of them.
 
 #include "ffp_fixture.h"
-#include "platform/gfx/image.h"
 #include "platform/gfx/texture.h"
 
 namespace gfx::testing {
@@ -25,11 +24,8 @@ protected:
         FfpTest::SetUp();
         ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
                   D3D_OK);
-        Image image;
-        image.width = image.height = 2;
-        image.fileChannels = 4;
-        image.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-        texture->uploadImage(image);
+        const uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        texture->uploadRgba(rgba);
         device->SetTexture(0, texture);
         device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
         device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "ffp_fixture.h"
-#include "platform/gfx/image.h"
 #include "platform/gfx/texture.h"
 
 namespace gfx::testing {
@@ -28,14 +27,10 @@ Texture* makeTexture(Device* device, int width, int height, const std::vector<ui
     EXPECT_EQ(device->CreateTexture(uint32_t(width), uint32_t(height), 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                     &texture, nullptr),
               D3D_OK);
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.fileChannels = 4;
+    std::vector<uint8_t> rgba;
     for (uint32_t p : argb)
-        image.rgba.insert(image.rgba.end(),
-                          {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
-    texture->uploadImage(image);
+        rgba.insert(rgba.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+    texture->uploadRgba(rgba.data());
     return texture;
 }
 

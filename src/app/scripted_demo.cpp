@@ -1,0 +1,47 @@
+#include "app/scripted_demo.h"
+
+#include "app/game_pad_input.h"
+#include "app/loader_screen.h"
+#include "app/script_apis.h"
+#include "audio/music.h"
+#include "demo/demo.h"
+#include "demo/demo_state.h"
+#include "script/script_host.h"
+
+namespace app {
+
+ScriptedDemo::ScriptedDemo() {
+    installScriptApis();
+    host_ = std::make_unique<script::ScriptHost>();
+    demo_ = std::make_unique<demo::Demo>(host_.get());
+    demo::demoState.scriptDemo = demo_.get();
+}
+
+ScriptedDemo::~ScriptedDemo() {
+    demo::demoState.scriptDemo = nullptr;
+}
+
+bool ScriptedDemo::loadDescription(const std::string& name) {
+    return demo_->load(name);
+}
+
+void ScriptedDemo::prepare() {
+    demo_->showLoadingProgress = drawLoaderScreen;
+    demo_->startScenes();
+    drawLoaderScreen(1.0f);
+}
+
+void ScriptedDemo::positionMusic(float seconds) {
+    audio::seekMusic(seconds);
+}
+
+void ScriptedDemo::setTime(float seconds) {
+    host_->time = seconds;
+}
+
+void ScriptedDemo::renderFrame() {
+    readGamePads();
+    demo_->renderFrame();
+}
+
+}  // namespace app

@@ -1,0 +1,37 @@
+#pragma once
+// `ScriptedDemo`: the played demo of a demo description: the script host, the demo bound to it with its
+// timeline, and its music. Constructed once the device exists, in start-up order.
+
+#include <memory>
+
+#include "app/played_demo.h"
+
+namespace script {
+class ScriptHost;
+}
+namespace demo {
+class Demo;
+}
+
+namespace app {
+
+class ScriptedDemo : public PlayedDemo {
+public:
+    ScriptedDemo();
+    ~ScriptedDemo() override;
+
+    bool loadDescription(const std::string& name) override;
+    void prepare() override;
+    void setTime(float seconds) override;
+    void positionMusic(float seconds) override;
+    void renderFrame() override;
+
+    script::ScriptHost& host() { return *host_; }
+    demo::Demo& demo() { return *demo_; }
+
+private:
+    std::unique_ptr<script::ScriptHost> host_;
+    std::unique_ptr<demo::Demo> demo_;
+};
+
+}  // namespace app

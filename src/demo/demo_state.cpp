@@ -1,0 +1,7 @@
+#include "demo/demo_state.h"
+
+namespace demo {
+
+DemoState demoState;
+
+}  // namespace demo

@@ -1,0 +1,14 @@
+#include "render/render_api.h"
+
+#include "render/render_state_api.h"
+#include "render/textures/texture_api.h"
+#include "script/api_table.h"
+
+namespace render {
+
+void installScriptApi() {
+    script::installRegistration(script::ApiStep::Textures, registerTextureApi);
+    script::installRegistration(script::ApiStep::RenderState, registerRenderStateApi);
+}
+
+}  // namespace render
