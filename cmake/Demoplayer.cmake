@@ -3,6 +3,11 @@
 
 add_library(dp_options INTERFACE)
 target_compile_options(dp_options INTERFACE -Wall -Wextra)
+# GCC 12 reports std::string concatenations inlined at -O3 as overlapping memcpy (GCC bug 105329): a false
+# positive that would bury real warnings.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(dp_options INTERFACE -Wno-restrict)
+endif()
 target_include_directories(dp_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
 if(DP_SANITIZE)
@@ -23,16 +28,20 @@ function(dp_add_library name)
   endif()
 endfunction()
 
-# dp_add_test(NAME SOURCES... [DEPS targets...] [LABELS ...] [ENV ...])
-# One GoogleTest executable; its cases are discovered when ctest runs.
+# dp_add_test(NAME SOURCES... [DEPS targets...] [LABELS ...] [ENV ...] [TIMEOUT seconds])
+# One GoogleTest executable; its cases are discovered when ctest runs. Cases get 300 s unless TIMEOUT
+# says more (whole-program renders under the sanitizers on a busy machine).
 function(dp_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE dp_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     DP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DP_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Empty values would shift the property list, so only given properties are passed.
-  set(properties TIMEOUT 300)
+  set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()

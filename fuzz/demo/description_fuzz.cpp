@@ -19,12 +19,15 @@ class MemoryStore : public data::ZorDatabase {
 public:
     std::map<std::string, std::string> files;
 
-    bool isCached(const std::string& name) const override { return findEntry(name) != nullptr; }
-    int32_t fileSize(const std::string& name) override {
+    // Descriptions and includes are the player's own loads: no script folder takes part.
+    bool isCached(const std::string& name, const std::string& = {}) const override {
+        return findEntry(name) != nullptr;
+    }
+    int32_t fileSize(const std::string& name, const std::string& = {}) override {
         auto it = files.find(name);
         return it == files.end() ? 0 : int32_t(it->second.size());
     }
-    std::string cacheKey(const std::string& name) const override { return name; }
+    std::string cacheKey(const std::string& name, const std::string& = {}) const override { return name; }
 
 protected:
     bool readBytes(const std::string& name, const std::string& key, std::unique_ptr<char[]>&,

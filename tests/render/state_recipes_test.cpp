@@ -2,6 +2,8 @@
 // the device received them; untracked recipes reach the device without entering the stacks.
 
 #include <bit>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "render_fixture.h"
@@ -209,37 +211,42 @@ TEST_F(StateRecipes, EachRecipeMakesExactlyItsChangesInOrder) {
     }
 }
 
+// The recipes that bypass the stacks, each with the device values it must leave.
+struct DirectRecipe {
+    const char* call;
+    std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> states;
+};
+
 TEST_F(StateRecipes, FogWireframeAndClipPlaneGoStraightToTheDevice) {
+    const DirectRecipe recipes[] = {
+        {"enableFog(color(1, 0.5, 0, 1), 2.5, 40)",
+         {{D3DRS_FOGENABLE, 1u},
+          {D3DRS_FOGCOLOR, 0xffff7f00u},
+          {D3DRS_FOGTABLEMODE, DWORD(D3DFOG_LINEAR)},
+          {D3DRS_FOGSTART, std::bit_cast<DWORD>(2.5f)},
+          {D3DRS_FOGEND, std::bit_cast<DWORD>(40.0f)}}},
+        {"disableFog()", {{D3DRS_FOGENABLE, 0u}}},
+        {"drawOp_setWireframe(1)",
+         {{D3DRS_FILLMODE, DWORD(D3DFILL_WIREFRAME)}, {D3DRS_SLOPESCALEDEPTHBIAS, std::bit_cast<DWORD>(-0.6f)}}},
+        {"drawOp_setWireframe(0)", {{D3DRS_FILLMODE, DWORD(D3DFILL_SOLID)}, {D3DRS_SLOPESCALEDEPTHBIAS, 0u}}},
+        {"drawOp_clipPlane(1, 77, 0, 1, 0, -2)", {{D3DRS_CLIPPLANEENABLE, 1u}}},
+        {"drawOp_clipPlane(0, 0, 5, 5, 5, 5)", {{D3DRS_CLIPPLANEENABLE, 0u}}},
+    };
     StateStacks& stacks = *renderState.stacks;
     const size_t logged = stacks.renderStates.changeLog().size();
-
-    run("enableFog(color(1, 0.5, 0, 1), 2.5, 40);");
-    EXPECT_EQ(deviceRenderState(D3DRS_FOGENABLE), 1u);
-    EXPECT_EQ(deviceRenderState(D3DRS_FOGCOLOR), 0xffff7f00u);
-    EXPECT_EQ(deviceRenderState(D3DRS_FOGTABLEMODE), DWORD(D3DFOG_LINEAR));
-    EXPECT_EQ(deviceRenderState(D3DRS_FOGSTART), std::bit_cast<DWORD>(2.5f));
-    EXPECT_EQ(deviceRenderState(D3DRS_FOGEND), std::bit_cast<DWORD>(40.0f));
-    run("disableFog();");
-    EXPECT_EQ(deviceRenderState(D3DRS_FOGENABLE), 0u);
-
-    run("drawOp_setWireframe(1);");
-    EXPECT_EQ(deviceRenderState(D3DRS_FILLMODE), DWORD(D3DFILL_WIREFRAME));
-    EXPECT_EQ(deviceRenderState(D3DRS_SLOPESCALEDEPTHBIAS), std::bit_cast<DWORD>(-0.6f));
-    run("drawOp_setWireframe(0);");
-    EXPECT_EQ(deviceRenderState(D3DRS_FILLMODE), DWORD(D3DFILL_SOLID));
-    EXPECT_EQ(deviceRenderState(D3DRS_SLOPESCALEDEPTHBIAS), 0u);
-
-    run("drawOp_clipPlane(1, 77, 0, 1, 0, -2);");
-    float plane[4] = {};
-    device->GetClipPlane(0, plane);
-    EXPECT_EQ(plane[1], 1.0f);
-    EXPECT_EQ(plane[3], -2.0f);
-    EXPECT_EQ(deviceRenderState(D3DRS_CLIPPLANEENABLE), 1u);
-    run("drawOp_clipPlane(0, 0, 5, 5, 5, 5);");
-    EXPECT_EQ(deviceRenderState(D3DRS_CLIPPLANEENABLE), 0u);
-    device->GetClipPlane(0, plane);
-    EXPECT_EQ(plane[0], 0.0f) << "switching off leaves the plane alone";
-
+    for (const DirectRecipe& recipe : recipes) {
+        run(std::string(recipe.call) + ";");
+        for (const auto& [state, value] : recipe.states)
+            EXPECT_EQ(deviceRenderState(state), value) << recipe.call << " state " << state;
+        float plane[4] = {};
+        device->GetClipPlane(0, plane);
+        // The plane is set by the first clip-plane call only: switching off leaves it alone.
+        if (std::string(recipe.call).starts_with("drawOp_clipPlane")) {
+            EXPECT_EQ(plane[1], 1.0f) << recipe.call;
+            EXPECT_EQ(plane[3], -2.0f) << recipe.call;
+            EXPECT_EQ(plane[0], 0.0f) << recipe.call;
+        }
+    }
     EXPECT_EQ(stacks.renderStates.changeLog().size(), logged) << "none of these is tracked";
 }
 
