@@ -80,7 +80,7 @@ int main() {
     // whole frame, clears included, and none of the other processes on the machine.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
-    bench::measureRatio("frame loop: 1280x720 empty frame vs bare clear+swap", ours, floor, plan,
+    bench::measureRatio("app: frame loop vs bare clear+swap, 1280x720", ours, floor, plan,
                         bench::Goal::atMost(1.0 / 0.9));
 
     engine.device->Release();

@@ -46,7 +46,10 @@ BatchSize calibrateBatch(const Side& side, const Plan& plan) {
     BatchSize trial;
     double seconds = timeBatch(side, trial, plan.clock);
     for (; seconds < plan.batchSeconds / 4; seconds = timeBatch(side, trial, plan.clock)) trial.units *= 2;
-    for (int again = 0; again < 2; ++again) seconds = std::min(seconds, timeBatch(side, trial, plan.clock));
+    // A unit that takes four batches' time stays a batch of one even if this trial ran at half speed.
+    if (seconds < 4 * plan.batchSeconds)
+        for (int again = 0; again < 2; ++again)
+            seconds = std::min(seconds, timeBatch(side, trial, plan.clock));
     const double unitSeconds = seconds / double(trial.units);
     return {std::max<int64_t>(1, std::llround(plan.batchSeconds / unitSeconds)),
             std::llround(plan.settleSeconds / unitSeconds)};
@@ -87,9 +90,10 @@ std::string duration(double seconds) {
 
 void printSide(const char* role, const Side& side, const std::vector<double>& secondsPerUnit,
                const BatchSize& size) {
-    std::printf("  %-6s %-36s %10s per unit (median), batches of %lld after %lld untimed\n", role,
-                side.label.c_str(), duration(distribution(secondsPerUnit).median).c_str(),
-                static_cast<long long>(size.units), static_cast<long long>(size.settleUnits));
+    std::printf("  %-6s %-40s %10s per unit (median), batches of %lld", role, side.label.c_str(),
+                duration(distribution(secondsPerUnit).median).c_str(), static_cast<long long>(size.units));
+    if (size.settleUnits > 0) std::printf(" after %lld untimed", static_cast<long long>(size.settleUnits));
+    std::printf("\n");
 }
 
 void printRatioLine(const std::string& name, const Distribution& ratio, const Goal& goal) {
@@ -158,23 +162,33 @@ Distribution measureRatio(const std::string& name, const Side& ours, const Side&
     return ratio;
 }
 
-Distribution measureRealTimeFactor(const std::string& name, const Side& work, double secondsPerUnit,
-                                   const Plan& plan, const Goal& goal) {
-    const BatchSize size = calibrateBatch(work, plan);
-    std::vector<double> factors, perUnit;
-    for (int batch = 0; batch <= plan.repetitions; ++batch) {
-        const double seconds = timeBatch(work, size, plan.clock);
-        if (batch == 0) continue;  // warm-up
-        perUnit.push_back(seconds / double(size.units));
-        factors.push_back(secondsPerUnit / perUnit.back());
+std::vector<Distribution> measureRealTimeFactors(const std::vector<RealTimeWork>& works,
+                                                 double secondsPerUnit, const Plan& plan) {
+    std::vector<BatchSize> sizes;
+    for (const RealTimeWork& work : works) sizes.push_back(calibrateBatch(work.side, plan));
+    std::vector<std::vector<double>> perUnit(works.size());
+    // Round 0 is the warm-up; each round starts one work later than the one before.
+    for (int round = 0; round <= plan.repetitions; ++round) {
+        for (size_t turn = 0; turn < works.size(); ++turn) {
+            const size_t w = (size_t(round) + turn) % works.size();
+            const double seconds = timeBatch(works[w].side, sizes[w], plan.clock);
+            if (round > 0) perUnit[w].push_back(seconds / double(sizes[w].units));
+        }
     }
-    const Distribution factor = distribution(factors);
-    std::printf("%s\n", name.c_str());
-    printSide("work", work, perUnit, size);
-    std::printf("  %d batches after a warm-up batch, each unit %s of output, timed by %s\n", plan.repetitions,
-                duration(secondsPerUnit).c_str(), clockName(plan.clock));
-    printRatioLine(name, factor, goal);
-    return factor;
+    std::vector<Distribution> results;
+    for (size_t w = 0; w < works.size(); ++w) {
+        std::vector<double> factors;
+        for (double seconds : perUnit[w]) factors.push_back(secondsPerUnit / seconds);
+        results.push_back(distribution(factors));
+        std::printf("%s\n", works[w].name.c_str());
+        printSide("work", works[w].side, perUnit[w], sizes[w]);
+        std::printf(
+            "  %d batches, taking turns with %zu other works after a warm-up round; a unit is %s of "
+            "output; timed by %s\n",
+            plan.repetitions, works.size() - 1, duration(secondsPerUnit).c_str(), clockName(plan.clock));
+        printRatioLine(works[w].name, results.back(), works[w].goal);
+    }
+    return results;
 }
 
 }  // namespace bench

@@ -2,8 +2,9 @@
 // Ratios that describe our code rather than the machine. Our side and its floor run in alternating
 // batches (A B, B A, A B, ...), so a slow spell of the machine (another build, a clock change) falls on
 // both sides of a pair alike, and the order within a pair does not favour either side. Each batch is long
-// enough to dwarf the clock's resolution and the per-batch setup. The ratio reported is the median of the
-// per-pair ratios with its 25th-75th percentile spread: a few disturbed pairs move neither.
+// enough to dwarf the clock's resolution and is preceded by a short untimed run of its own side, so it
+// does not pay for the switch from the other. The ratio reported is the median of the per-pair ratios
+// with its 25th-75th percentile spread: a few disturbed pairs move neither.
 //
 // Every ratio prints a line that begins with `kRatioLinePrefix`; scripts/run-benchmarks.sh collects
 // those lines into its summary.
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -56,7 +58,7 @@ struct Side {
 
 struct Plan {
     Clock clock = Clock::Wall;
-    // Pairs of batches (or batches, for a real-time factor) that count; one more runs first as warm-up.
+    // Pairs of batches (or rounds, for real-time factors) that count; one more runs first as warm-up.
     int repetitions = 41;
     // Each side's batch size is calibrated once to take about this long; a unit longer than this makes a
     // batch of one unit.
@@ -76,9 +78,19 @@ struct Distribution {
 Distribution measureRatio(const std::string& name, const Side& ours, const Side& floor, const Plan& plan,
                           const Goal& goal);
 
-// Seconds of modelled time (`secondsPerUnit` per unit of work) produced per second of measured time: a
-// real-time factor. Prints the details and the ratio line.
-Distribution measureRealTimeFactor(const std::string& name, const Side& work, double secondsPerUnit,
-                                   const Plan& plan, const Goal& goal);
+// One of the works whose speed is measured against real time.
+struct RealTimeWork {
+    std::string name;
+    Side side;
+    Goal goal;
+};
+
+// For each work, seconds of modelled time (`secondsPerUnit` per unit of work) produced per second of
+// measured time: a real-time factor. Nothing cancels the machine's slow spells out of an absolute figure,
+// so the works' batches take turns (A B C, B C A, C A B, ...): each work's batches are spread over the
+// whole measurement, and a spell of contention falls on all works alike instead of on all of one work's
+// batches. Prints each work's details and ratio line.
+std::vector<Distribution> measureRealTimeFactors(const std::vector<RealTimeWork>& works,
+                                                 double secondsPerUnit, const Plan& plan);
 
 }  // namespace bench

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/engine.h"
-#include "common/ratio_reporter.h"
+#include "common/interleaved_ratio.h"
 #include "data/database_filesystem.h"
 #include "demo/demo.h"
 #include "demo/utility_library.h"
@@ -28,7 +30,8 @@ struct Fixture {
         std::ofstream("empty.as") << "void render(float t) {}\n";
         std::ofstream description("main.demo");
         description << "5\n{LAYER\n";
-        for (int i = 0; i < kScenes; ++i) description << "{SCENE\ns" << i << " empty.as 0 1000 0 0 0\n}SCENE\n";
+        for (int i = 0; i < kScenes; ++i)
+            description << "{SCENE\ns" << i << " empty.as 0 1000 0 0 0\n}SCENE\n";
         description << "}LAYER\n{TIMETAGS\n}TIMETAGS\n\n{LIGHTS\n}LIGHTS\n";
         description.close();
         demo::installScriptApi();
@@ -47,29 +50,25 @@ Fixture& fixture() {
     return f;
 }
 
-void TimelineFrame(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) f.demo->renderFrame();
-    state.SetItemsProcessed(state.iterations() * kScenes);
-}
-
-void BareRenderCalls(benchmark::State& state) {
-    Fixture& f = fixture();
-    std::vector<std::string> names;
-    for (int i = 0; i < kScenes; ++i) names.push_back("s" + std::to_string(i));
-    for (auto _ : state)
-        for (const std::string& name : names) f.host->callEntry(name, EntryKind::Render);
-    state.SetItemsProcessed(state.iterations() * kScenes);
-}
-
-BENCHMARK(TimelineFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareRenderCalls)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({{"TimelineFrame", "BareRenderCalls"}}, 1.30);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+int main() {
+    Fixture& f = fixture();
+    const bench::Side ours{"timeline frame", [&](int64_t frames) {
+                               for (int64_t i = 0; i < frames; ++i) f.demo->renderFrame();
+                           }};
+    std::vector<std::string> names;
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + string concatenation here.
+    for (int i = 0; i < kScenes; ++i) names.emplace_back("s") += std::to_string(i);
+    const bench::Side floor{"200 bare render calls", [&](int64_t frames) {
+                                for (int64_t i = 0; i < frames; ++i)
+                                    for (const std::string& name : names)
+                                        f.host->callEntry(name, EntryKind::Render);
+                            }};
+    // Thread CPU time: both sides are script calls on this thread alone, nothing waits for another thread
+    // or the disk, so the thread's CPU time is the whole cost and blind to other processes.
+    bench::Plan plan;
+    plan.clock = bench::Clock::ThreadCpu;
+    bench::measureRatio("timeline: 200 scenes vs bare calls", ours, floor, plan, bench::Goal::atMost(1.30));
     return 0;
 }
