@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,7 +46,10 @@ BatchSize calibrateBatch(const Side& side, const Plan& plan) {
     timeBatch(side, {}, plan.clock);
     BatchSize trial;
     double seconds = timeBatch(side, trial, plan.clock);
-    for (; seconds < plan.batchSeconds / 4; seconds = timeBatch(side, trial, plan.clock)) trial.units *= 2;
+    // The bound only stops a side that does no measurable work from doubling forever.
+    for (; seconds < plan.batchSeconds / 4 && trial.units < (int64_t(1) << 40);
+         seconds = timeBatch(side, trial, plan.clock))
+        trial.units *= 2;
     // A unit that takes four batches' time stays a batch of one even if this trial ran at half speed.
     if (seconds < 4 * plan.batchSeconds)
         for (int again = 0; again < 2; ++again)
@@ -90,7 +94,7 @@ std::string duration(double seconds) {
 
 void printSide(const char* role, const Side& side, const std::vector<double>& secondsPerUnit,
                const BatchSize& size) {
-    std::printf("  %-6s %-40s %10s per unit (median), batches of %lld", role, side.label.c_str(),
+    std::printf("  %-5s %-40s %10s per unit (median), batches of %lld", role, side.label.c_str(),
                 duration(distribution(secondsPerUnit).median).c_str(), static_cast<long long>(size.units));
     if (size.settleUnits > 0) std::printf(" after %lld untimed", static_cast<long long>(size.settleUnits));
     std::printf("\n");
@@ -136,6 +140,7 @@ Distribution measureRatio(const std::string& name, const Side& ours, const Side&
                           const Goal& goal) {
     const BatchSize oursSize = calibrateBatch(ours, plan);
     const BatchSize floorSize = calibrateBatch(floor, plan);
+    assert(plan.repetitions > 0 && "a ratio needs at least one pair");
     std::vector<double> ratios, oursPerUnit, floorPerUnit;
     // Pair 0 is the warm-up: both sides have run their calibrated batch once before anything counts.
     for (int pair = 0; pair <= plan.repetitions; ++pair) {
@@ -164,6 +169,7 @@ Distribution measureRatio(const std::string& name, const Side& ours, const Side&
 
 std::vector<Distribution> measureRealTimeFactors(const std::vector<RealTimeWork>& works,
                                                  double secondsPerUnit, const Plan& plan) {
+    assert(plan.repetitions > 0 && "a real-time factor needs at least one round");
     std::vector<BatchSize> sizes;
     for (const RealTimeWork& work : works) sizes.push_back(calibrateBatch(work.side, plan));
     std::vector<std::vector<double>> perUnit(works.size());
@@ -182,10 +188,8 @@ std::vector<Distribution> measureRealTimeFactors(const std::vector<RealTimeWork>
         results.push_back(distribution(factors));
         std::printf("%s\n", works[w].name.c_str());
         printSide("work", works[w].side, perUnit[w], sizes[w]);
-        std::printf(
-            "  %d batches, taking turns with %zu other works after a warm-up round; a unit is %s of "
-            "output; timed by %s\n",
-            plan.repetitions, works.size() - 1, duration(secondsPerUnit).c_str(), clockName(plan.clock));
+        std::printf("  %d batches taking turns with %zu other works after a warm-up round, timed by %s\n",
+                    plan.repetitions, works.size() - 1, clockName(plan.clock));
         printRatioLine(works[w].name, results.back(), works[w].goal);
     }
     return results;

@@ -58,8 +58,9 @@ struct Side {
 
 struct Plan {
     Clock clock = Clock::Wall;
-    // Pairs of batches (or rounds, for real-time factors) that count; one more runs first as warm-up.
-    int repetitions = 41;
+    // Pairs of batches (or rounds, for real-time factors) that count; one more runs first as warm-up. An
+    // even count gives each side as many pairs in the lead as in second place.
+    int repetitions = 60;
     // Each side's batch size is calibrated once to take about this long; a unit longer than this makes a
     // batch of one unit.
     double batchSeconds = 0.04;

@@ -151,10 +151,10 @@ int main() {
     // Thread CPU time: both sides read, inflate and decode on this thread (the file comes from the page
     // cache, its reads and the page faults of the fresh buffers count as this thread's system time), so
     // the thread's CPU time is the whole cost and blind to other processes.
-    // A load takes over half a second, so each batch is one load; 21 pairs keep the run near a minute.
+    // A load takes over half a second, so each batch is one load; 20 pairs keep the run under a minute.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
-    plan.repetitions = 21;
+    plan.repetitions = 20;
     bench::measureRatio("data: 64 MiB package load vs zlib+lzma", ours, floor, plan,
                         bench::Goal::atMost(1.15));
     std::filesystem::remove(f.path);

@@ -79,11 +79,13 @@ int main() {
     std::vector<int16_t> out(2 * kBlockFrames);
     // Thread CPU time: the target is stated per second of one core, and the mixer runs on the calling
     // thread (no output device, no decoding thread), so its CPU time is exactly what the target counts.
-    // With no floor to cancel them, the machine's slow spells (other processes contending for the core's
-    // caches) move an absolute figure: 101 rounds spread each work's batches over about 15 s.
+    // With no floor to cancel them, the machine's slow spells move this absolute figure. They are the
+    // machine's, not the mixer's: batches slow down by up to half for seconds at a time, those during which
+    // this thread was never preempted as much as the others, while other processes run. 201 rounds spread
+    // each work's batches over about half a minute, so a spell of a few seconds leaves the median alone.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
-    plan.repetitions = 101;
+    plan.repetitions = 201;
     bench::measureRealTimeFactors(
         {{"sound: module + 32 voices, x real time", mixing(full, out), bench::Goal::atLeast(100)},
          {"sound: module only, x real time", mixing(moduleOnly, out), bench::Goal::none()},
