@@ -77,7 +77,7 @@ int main() {
                             }};
 
     // Thread CPU time: with llvmpipe rasterizing on this thread (see llvmpipe_threads.h) it holds the
-    // whole frame, clears included, and none of the other processes on the machine.
+    // whole frame, clears included, and not the time other processes hold the core.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
     bench::measureRatio("app: frame loop vs bare clear+swap, 1280x720", ours, floor, plan,

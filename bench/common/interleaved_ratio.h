@@ -23,8 +23,9 @@ enum class Clock {
     // Elapsed time: includes work other threads do on our behalf (llvmpipe's rasterizer threads) and the
     // wait for it, but also whatever time the machine gives to other processes.
     Wall,
-    // CPU time (user and system) of the calling thread: blind to other processes taking the core, so
-    // steadier for work that runs entirely on the measuring thread.
+    // CPU time (user and system) of the calling thread: it leaves out the time other processes hold the
+    // core, so it is steadier for work that runs entirely on the measuring thread. It still shows their
+    // indirect cost (caches and memory shared with them), which the interleaving has to cancel.
     ThreadCpu,
 };
 

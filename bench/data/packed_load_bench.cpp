@@ -150,7 +150,7 @@ int main() {
                             }};
     // Thread CPU time: both sides read, inflate and decode on this thread (the file comes from the page
     // cache, its reads and the page faults of the fresh buffers count as this thread's system time), so
-    // the thread's CPU time is the whole cost and blind to other processes.
+    // the thread's CPU time is the whole cost, without the time other processes hold the core.
     // A load takes over half a second, so each batch is one load; 20 pairs keep the run under a minute.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;

@@ -66,9 +66,14 @@ int main() {
                                         f.host->callEntry(name, EntryKind::Render);
                             }};
     // Thread CPU time: both sides are script calls on this thread alone, nothing waits for another thread
-    // or the disk, so the thread's CPU time is the whole cost and blind to other processes.
+    // or the disk, so the thread's CPU time is the whole cost, without the time other processes hold the
+    // core.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
+    // While other processes load the machine the frame slows more than the bare calls (pairs up to 2x
+    // apart, where calm pairs agree within a few percent); 120 pairs (about 12 s) keep the median within
+    // a few percent from run to run.
+    plan.repetitions = 120;
     bench::measureRatio("timeline: 200 scenes vs bare calls", ours, floor, plan, bench::Goal::atMost(1.30));
     return 0;
 }

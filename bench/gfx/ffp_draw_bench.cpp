@@ -219,7 +219,8 @@ int main() {
                             },
                             [&] { bare.takeBackContext(); }};
     // Thread CPU time: with llvmpipe rasterizing on this thread (see llvmpipe_threads.h) it holds the
-    // whole frame, our calls, the driver and the rasterization, and none of the other processes.
+    // whole frame, our calls, the driver and the rasterization, and not the time other processes hold the
+    // core.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
     bench::measureRatio("gfx: 10,000 fixed-function draws vs bare GL", ours, floor, plan,

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     BareExecute bare;
     const bench::Side floor{"bare Prepare, SetArgFloat, Execute", [&](int64_t calls) { bare.call(calls); }};
     // Thread CPU time: the calls run on this thread alone and the watchdog starts no thread, so the
-    // thread's CPU time is the whole cost and blind to other processes.
+    // thread's CPU time is the whole cost, without the time other processes hold the core.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
     bench::measureRatio("script: entry call vs bare execute",

@@ -80,9 +80,10 @@ int main() {
     // Thread CPU time: the target is stated per second of one core, and the mixer runs on the calling
     // thread (no output device, no decoding thread), so its CPU time is exactly what the target counts.
     // With no floor to cancel them, the machine's slow spells move this absolute figure. They are the
-    // machine's, not the mixer's: batches slow down by up to half for seconds at a time, those during which
-    // this thread was never preempted as much as the others, while other processes run. 201 rounds spread
-    // each work's batches over about half a minute, so a spell of a few seconds leaves the median alone.
+    // machine's, not the mixer's: while other processes run, batches slow to half speed for seconds at a
+    // time, and those this thread ran without being preempted slow as much as the others. 201 rounds
+    // spread each work's batches over about half a minute, so a spell of a few seconds leaves the median
+    // alone.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
     plan.repetitions = 201;
