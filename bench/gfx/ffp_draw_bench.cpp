@@ -223,6 +223,10 @@ int main() {
     // core.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
+    // A frame of 10,000 draws keeps the driver's memory busy and slows unevenly while other processes load
+    // the machine; 120 pairs (about 12 s) keep the median within a few percent from run to run, where 60
+    // let it move by 5%.
+    plan.repetitions = 120;
     bench::measureRatio("gfx: 10,000 fixed-function draws vs bare GL", ours, floor, plan,
                         bench::Goal::atMost(1.5));
     return 0;
