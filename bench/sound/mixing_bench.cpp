@@ -83,7 +83,8 @@ int main() {
     // machine's, not the mixer's: while other processes run, batches slow to half speed for seconds at a
     // time, and those this thread ran without being preempted slow as much as the others. 201 rounds
     // spread each work's batches over about half a minute, so a spell of a few seconds leaves the median
-    // alone.
+    // alone; a machine busy for most of the run still lowers it (by a fifth or more on a loaded two-core
+    // machine), which the spread then shows.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
     plan.repetitions = 201;
