@@ -151,10 +151,12 @@ int main() {
     // Thread CPU time: both sides read, inflate and decode on this thread (the file comes from the page
     // cache, its reads and the page faults of the fresh buffers count as this thread's system time), so
     // the thread's CPU time is the whole cost, without the time other processes hold the core.
-    // A load takes over half a second, so each batch is one load; 20 pairs keep the run under a minute.
+    // A load takes over half a second, so each batch is one load. Two loads in a row see the machine's load
+    // change more than shorter batches do (pairs spread by +-7% on a busy machine, where 20 pairs let the
+    // median move by 6% between runs); 40 pairs take about 45 s.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
-    plan.repetitions = 20;
+    plan.repetitions = 40;
     bench::measureRatio("data: 64 MiB package load vs zlib+lzma", ours, floor, plan,
                         bench::Goal::atMost(1.15));
     std::filesystem::remove(f.path);

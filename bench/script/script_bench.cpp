@@ -132,8 +132,12 @@ int main(int argc, char** argv) {
     const bench::Side floor{"bare Prepare, SetArgFloat, Execute", [&](int64_t calls) { bare.call(calls); }};
     // Thread CPU time: the calls run on this thread alone and the watchdog starts no thread, so the
     // thread's CPU time is the whole cost, without the time other processes hold the core.
+    // While other processes load the machine both sides slow, the host's call more (pairs then give 1.55
+    // where calm ones give 1.45), so the median depends on how much of the run was busy; 120 pairs
+    // (about 12 s per ratio) spread it over more of the machine's busy and calm spells than 60 did.
     bench::Plan plan;
     plan.clock = bench::Clock::ThreadCpu;
+    plan.repetitions = 120;
     bench::measureRatio("script: entry call vs bare execute",
                         {"callEntry, empty render", [&](int64_t calls) { watched.call(calls); }}, floor, plan,
                         bench::Goal::none());
