@@ -21,6 +21,6 @@ while IFS= read -r program; do
   fi
 done < <(find "$bench_dir" -type f -executable -name '*_bench' | sort)
 echo
-echo "== summary: median of per-pair ratios (alternating batches), 25th-75th percentile spread"
+echo "== summary: medians over interleaved batches (per-pair ratios, or real-time factors), 25th-75th percentile spread"
 printf '%s\n' "${summary[@]}"
 exit $status
