@@ -76,6 +76,9 @@ public:
         if (texture_) texture_->Release();
         device_->Release();
     }
+    FixedFunctionFrame() = default;
+    FixedFunctionFrame(const FixedFunctionFrame&) = delete;
+    FixedFunctionFrame& operator=(const FixedFunctionFrame&) = delete;
 
     // The bare side drew on the context since our last frame.
     void takeBackContext() { device_->invalidateGlState(); }
