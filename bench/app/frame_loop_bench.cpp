@@ -3,17 +3,18 @@
 // size on the same context. The goal is at least 0.9 of the floor's frame rate, i.e. a time ratio of at
 // most 1 / 0.9.
 
-#include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "engine/engine.h"
 #include "app/frame_loop.h"
 #include "app/played_demo.h"
 #include "common/bare_framebuffer.h"
-#include "common/ratio_reporter.h"
-#include "engine/engine.h"
+#include "common/bare_gl_state.h"
+#include "common/interleaved_ratio.h"
+#include "common/llvmpipe_threads.h"
 #include "platform/gfx/device.h"
 #include "platform/os/gl_context.h"
 
@@ -21,17 +22,8 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-os::GlContext* context() {
-    static std::unique_ptr<os::GlContext> shared = [] {
-        std::string error;
-        auto created = os::createHeadlessContext(error);
-        if (!created) std::fprintf(stderr, "frame_loop_bench: %s\n", error.c_str());
-        return created;
-    }();
-    return shared.get();
-}
-
-// A demo with nothing on its timeline: each frame is the timeline's scene with its clear and nothing else.
+// A demo with nothing on its timeline: each frame is the timeline's scene with its clear and nothing else
+// (the frame loop leaves the clear to the timeline).
 class NothingToPlay : public app::PlayedDemo {
 public:
     bool loadDescription(const std::string&) override { return true; }
@@ -45,48 +37,58 @@ public:
     }
 };
 
-void BM_EmptyFrameLoop(benchmark::State& state) {
-    if (!context()) return state.SkipWithError("no headless OpenGL context");
+bool createBackBufferDevice(os::GlContext& context) {
     D3DPRESENT_PARAMETERS params{};
     params.BackBufferWidth = kWidth;
     params.BackBufferHeight = kHeight;
     params.BackBufferFormat = D3DFMT_A8R8G8B8;
     params.EnableAutoDepthStencil = 1;
     params.AutoDepthStencilFormat = D3DFMT_D16;
-    if (FAILED(gfx::createDevice(*context(), params, &engine.device)))
-        return state.SkipWithError("no device");
-    NothingToPlay playback;
-    app::FrameLoopState loop;
-    if (state.KeepRunning()) app::runFrameLoop(playback, loop, [&](int&) { return state.KeepRunning(); });
-    glFinish();
-    state.SetItemsProcessed(state.iterations());
-    engine.device->Release();
-    engine.device = nullptr;
+    return SUCCEEDED(gfx::createDevice(context, params, &engine.device));
 }
-BENCHMARK(BM_EmptyFrameLoop)->Unit(benchmark::kMicrosecond);
-
-void BM_BareClearSwap(benchmark::State& state) {
-    if (!context()) return state.SkipWithError("no headless OpenGL context");
-    const bench::BareFramebuffer target(kWidth, kHeight, GL_DEPTH_COMPONENT16, GL_DEPTH_ATTACHMENT);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        context()->swapBuffers();
-    }
-    glFinish();
-    state.SetItemsProcessed(state.iterations());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-BENCHMARK(BM_BareClearSwap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({{"BM_EmptyFrameLoop", "BM_BareClearSwap"}}, 1.0 / 0.9);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+int main() {
+    bench::rasterizeOnCallingThread();
+    std::string error;
+    const std::unique_ptr<os::GlContext> context = os::createHeadlessContext(error);
+    if (!context) return std::fprintf(stderr, "frame_loop_bench: %s\n", error.c_str()), 1;
+    if (!createBackBufferDevice(*context)) return std::fprintf(stderr, "frame_loop_bench: no device\n"), 1;
+
+    NothingToPlay playback;
+    app::FrameLoopState loop;
+    const bench::Side ours{"frame loop, nothing to play",
+                           [&](int64_t frames) {
+                               app::runFrameLoop(playback, loop, [&](int&) { return --frames > 0; });
+                               glFinish();
+                           },
+                           [] { engine.device->invalidateGlState(); }};
+
+    const bench::BareFramebuffer target(kWidth, kHeight, GL_DEPTH_COMPONENT16, GL_DEPTH_ATTACHMENT);
+    const bench::Side floor{"bare clear and swap",
+                            [&](int64_t frames) {
+                                for (int64_t i = 0; i < frames; ++i) {
+                                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                                    context->swapBuffers();
+                                }
+                                glFinish();
+                            },
+                            [&] {
+                                bench::restoreGlDefaults();
+                                target.bind();
+                                glClearColor(0, 0, 0, 0);
+                                glClearDepth(1.0);
+                            }};
+
+    // Thread CPU time: with llvmpipe rasterizing on this thread (see llvmpipe_threads.h) it holds the
+    // whole frame, clears included, and not the time other processes hold the core.
+    bench::Plan plan;
+    plan.clock = bench::Clock::ThreadCpu;
+    bench::measureRatio("app: frame loop vs bare clear+swap, 1280x720", ours, floor, plan,
+                        bench::Goal::atMost(1.0 / 0.9));
+
+    engine.device->Release();
+    engine.device = nullptr;
+    return 0;
 }

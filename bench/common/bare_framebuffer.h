@@ -1,6 +1,7 @@
 #pragma once
 // The render target the bare-OpenGL floors draw into: a framebuffer with a colour and a depth
-// renderbuffer, as the device makes for its back buffer. Made bound, with the viewport covering it.
+// renderbuffer, as the device makes for its back buffer. Made bound, with the viewport covering it;
+// `bind()` does so again after other code has drawn elsewhere on the context.
 
 #include <epoxy/gl.h>
 
@@ -8,7 +9,8 @@ namespace bench {
 
 class BareFramebuffer {
 public:
-    BareFramebuffer(int width, int height, GLenum depthFormat, GLenum depthAttachment) {
+    BareFramebuffer(int width, int height, GLenum depthFormat, GLenum depthAttachment)
+        : width_(width), height_(height) {
         glGenFramebuffers(1, &framebuffer_);
         glGenRenderbuffers(2, renderbuffers_);
         glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
@@ -20,6 +22,10 @@ public:
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, renderbuffers_[1]);
         glViewport(0, 0, width, height);
     }
+    void bind() const {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glViewport(0, 0, width_, height_);
+    }
     ~BareFramebuffer() {
         glDeleteFramebuffers(1, &framebuffer_);
         glDeleteRenderbuffers(2, renderbuffers_);
@@ -28,6 +34,7 @@ public:
     BareFramebuffer& operator=(const BareFramebuffer&) = delete;
 
 private:
+    int width_, height_;
     GLuint framebuffer_ = 0;
     GLuint renderbuffers_[2] = {};
 };

@@ -5,11 +5,15 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
-#include "common/ratio_reporter.h"
+#include "common/interleaved_ratio.h"
 #include "data/database_packed_file.h"
 #include "data/packed_format.h"
 #include "package_writer.h"
@@ -93,61 +97,68 @@ const Fixture& fixture() {
     return f;
 }
 
-void StoreLoad(benchmark::State& state) {
-    const Fixture& f = fixture();
-    for (auto _ : state) {
-        data::ZorDatabasePackedFile store;
-        store.open(f.path);
-        data::ZorDataHandler_Raw raw;
-        data::ZorSmartPointerTyped<char> bytes;
-        std::string error;
-        if (!store.loadResource("data\\entry0.bin", raw, bytes, 0, error) || !store.problems().empty())
-            state.SkipWithError("package did not load");
-        benchmark::DoNotOptimize(bytes.get());
+void storeLoad(const Fixture& f) {
+    data::ZorDatabasePackedFile store;
+    store.open(f.path);
+    data::ZorDataHandler_Raw raw;
+    data::ZorSmartPointerTyped<char> bytes;
+    std::string error;
+    if (!store.loadResource("data\\entry0.bin", raw, bytes, 0, error) || !store.problems().empty()) {
+        std::fprintf(stderr, "packed_load_bench: %s: package did not load: %s\n", f.path.c_str(),
+                     error.c_str());
+        std::exit(1);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPackageBytes));
+    benchmark::DoNotOptimize(bytes.get());
 }
 
-void ZlibAndLzmaFloor(benchmark::State& state) {
-    const Fixture& f = fixture();
-    for (auto _ : state) {
-        // Fresh buffers each time, as a load makes them (and without zero-filling them first).
-        data::ByteBuffer gunzipped;
-        std::vector<data::ByteBuffer> outputs;
-        gzFile in = gzopen(f.path.c_str(), "rb");
-        gzbuffer(in, 256 * 1024);
-        gunzipped.resize(f.gunzippedSize);
-        gzread(in, gunzipped.data(), unsigned(gunzipped.size()));
-        gzclose(in);
-        for (const auto& entry : f.lzmaEntries) {
-            const char* s = entry.stored.data();
-            lzma_options_lzma options{};
-            options.dict_size = data::packed::readLE32(s + 4);
-            options.lc = 3, options.lp = 0, options.pb = 2;
-            options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-            lzma_set_ext_size(options, data::packed::readLE32(s + 4));
-            const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-            data::ByteBuffer& decoded = outputs.emplace_back(data::packed::readLE32(s + 4));
-            size_t inPos = 0, outPos = 0;
-            lzma_raw_buffer_decode(filters, nullptr, reinterpret_cast<const uint8_t*>(s + 20), &inPos,
-                                   data::packed::readLE32(s), reinterpret_cast<uint8_t*>(decoded.data()),
-                                   &outPos, decoded.size());
-            benchmark::DoNotOptimize(decoded.data());
-        }
-        benchmark::DoNotOptimize(gunzipped.data());
+void zlibAndLzmaFloor(const Fixture& f) {
+    // Fresh buffers each time, as a load makes them (and without zero-filling them first).
+    data::ByteBuffer gunzipped;
+    std::vector<data::ByteBuffer> outputs;
+    gzFile in = gzopen(f.path.c_str(), "rb");
+    gzbuffer(in, 256 * 1024);
+    gunzipped.resize(f.gunzippedSize);
+    gzread(in, gunzipped.data(), unsigned(gunzipped.size()));
+    gzclose(in);
+    for (const auto& entry : f.lzmaEntries) {
+        const char* s = entry.stored.data();
+        lzma_options_lzma options{};
+        options.dict_size = data::packed::readLE32(s + 4);
+        options.lc = 3, options.lp = 0, options.pb = 2;
+        options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+        lzma_set_ext_size(options, data::packed::readLE32(s + 4));
+        const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+        data::ByteBuffer& decoded = outputs.emplace_back(data::packed::readLE32(s + 4));
+        size_t inPos = 0, outPos = 0;
+        lzma_raw_buffer_decode(filters, nullptr, reinterpret_cast<const uint8_t*>(s + 20), &inPos,
+                               data::packed::readLE32(s), reinterpret_cast<uint8_t*>(decoded.data()), &outPos,
+                               decoded.size());
+        benchmark::DoNotOptimize(decoded.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPackageBytes));
+    benchmark::DoNotOptimize(gunzipped.data());
 }
-
-BENCHMARK(StoreLoad)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(ZlibAndLzmaFloor)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({{"StoreLoad/min_time:3.000", "ZlibAndLzmaFloor/min_time:3.000"}}, 1.15);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::filesystem::remove(fixture().path);
+int main() {
+    const Fixture& f = fixture();
+    const bench::Side ours{"store open and load", [&](int64_t loads) {
+                               for (int64_t i = 0; i < loads; ++i) storeLoad(f);
+                           }};
+    const bench::Side floor{"zlib and liblzma alone", [&](int64_t loads) {
+                                for (int64_t i = 0; i < loads; ++i) zlibAndLzmaFloor(f);
+                            }};
+    // Thread CPU time: both sides read, inflate and decode on this thread (the file comes from the page
+    // cache, its reads and the page faults of the fresh buffers count as this thread's system time), so
+    // the thread's CPU time is the whole cost, without the time other processes hold the core.
+    // A load takes over half a second, so each batch is one load. Two loads in a row see the machine's load
+    // change more than shorter batches do (pairs spread by +-7% on a busy machine, where 20 pairs let the
+    // median move by 6% between runs); 40 pairs take about 45 s.
+    bench::Plan plan;
+    plan.clock = bench::Clock::ThreadCpu;
+    plan.repetitions = 40;
+    bench::measureRatio("data: 64 MiB package load vs zlib+lzma", ours, floor, plan,
+                        bench::Goal::atMost(1.15));
+    std::filesystem::remove(f.path);
     return 0;
 }

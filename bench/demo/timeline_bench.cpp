@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "common/ratio_reporter.h"
+#include "engine/engine.h"
+#include "common/interleaved_ratio.h"
 #include "data/database_filesystem.h"
 #include "demo/demo.h"
 #include "demo/utility_library.h"
-#include "engine/engine.h"
 #include "script/script_host.h"
 
 namespace {
@@ -48,29 +50,30 @@ Fixture& fixture() {
     return f;
 }
 
-void TimelineFrame(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) f.demo->renderFrame();
-    state.SetItemsProcessed(state.iterations() * kScenes);
-}
-
-void BareRenderCalls(benchmark::State& state) {
-    Fixture& f = fixture();
-    std::vector<std::string> names;
-    for (int i = 0; i < kScenes; ++i) names.push_back("s" + std::to_string(i));
-    for (auto _ : state)
-        for (const std::string& name : names) f.host->callEntry(name, script::EntryKind::Render);
-    state.SetItemsProcessed(state.iterations() * kScenes);
-}
-
-BENCHMARK(TimelineFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareRenderCalls)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter({{"TimelineFrame", "BareRenderCalls"}}, 1.30);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+int main() {
+    Fixture& f = fixture();
+    const bench::Side ours{"timeline frame", [&](int64_t frames) {
+                               for (int64_t i = 0; i < frames; ++i) f.demo->renderFrame();
+                           }};
+    std::vector<std::string> names;
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + string concatenation here.
+    for (int i = 0; i < kScenes; ++i) names.emplace_back("s") += std::to_string(i);
+    const bench::Side floor{"200 bare render calls", [&](int64_t frames) {
+                                for (int64_t i = 0; i < frames; ++i)
+                                    for (const std::string& name : names)
+                                        f.host->callEntry(name, script::EntryKind::Render);
+                            }};
+    // Thread CPU time: both sides are script calls on this thread alone, nothing waits for another thread
+    // or the disk, so the thread's CPU time is the whole cost, without the time other processes hold the
+    // core.
+    bench::Plan plan;
+    plan.clock = bench::Clock::ThreadCpu;
+    // While other processes load the machine the frame slows more than the bare calls (pairs up to 2x
+    // apart, where calm pairs agree within a few percent); 120 pairs (about 12 s) keep the median within
+    // a few percent from run to run.
+    plan.repetitions = 120;
+    bench::measureRatio("timeline: 200 scenes vs bare calls", ours, floor, plan, bench::Goal::atMost(1.30));
     return 0;
 }

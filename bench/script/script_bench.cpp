@@ -1,9 +1,11 @@
 // What the script host costs: preparing a scene (a fresh engine with the whole API plus the compilation of
-// a typical scriplet), and the per-frame overhead of an entry point call over the bare engine call.
+// a typical scriplet), and the per-frame overhead of an entry point call over the bare engine call. The
+// overhead ratios have no goal; they are shown for information.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "common/interleaved_ratio.h"
 #include "script/api_table.h"
 #include "script/script_host.h"
 
@@ -75,41 +77,73 @@ BENCHMARK(BM_RegisterApiOnly)->Unit(benchmark::kMillisecond);
 
 const char* kEmptyRender = "void render(float t) {}\n";
 
-void BM_CallEntryEmptyRender(benchmark::State& state) {
+// A host with one scene whose render does nothing; `watchdog` false turns the call watchdog off.
+struct EmptyRenderScene {
     script::ScriptHost host;
-    std::string error;
-    host.compile("s", kEmptyRender, error);
-    host.time = 1.0f;
-    for (auto _ : state) host.callEntry("s", script::EntryKind::Render);
-}
-BENCHMARK(BM_CallEntryEmptyRender);
-
-void BM_CallEntryEmptyRenderNoWatchdog(benchmark::State& state) {
-    script::ScriptHost host;
-    host.scriptTimeoutSeconds = 0;
-    std::string error;
-    host.compile("s", kEmptyRender, error);
-    for (auto _ : state) host.callEntry("s", script::EntryKind::Render);
-}
-BENCHMARK(BM_CallEntryEmptyRenderNoWatchdog);
-
-void BM_BareExecuteEmptyRender(benchmark::State& state) {
-    script::ScriptHost host;
-    std::string error;
-    host.compile("s", kEmptyRender, error);
-    script::ScriptModule* m = host.findModule("s");
-    asIScriptFunction* render = m->entryPoints[int(script::EntryKind::Render)];
-    // A context of its own: the host's carries the watchdog's line callback, the bare call must not.
-    asIScriptContext* context = m->engine->CreateContext();
-    for (auto _ : state) {
-        context->Prepare(render);
-        context->SetArgFloat(0, 1.0f);
-        context->Execute();
+    explicit EmptyRenderScene(bool watchdog) {
+        if (!watchdog) host.scriptTimeoutSeconds = 0;
+        std::string error;
+        host.compile("s", kEmptyRender, error);
     }
-    context->Release();
-}
-BENCHMARK(BM_BareExecuteEmptyRender);
+    void call(int64_t times) {
+        for (int64_t i = 0; i < times; ++i) host.callEntry("s", script::EntryKind::Render);
+    }
+};
+
+// The floor: the engine's own call of the same function, on a context of its own (the host's carries the
+// watchdog's line callback, the bare call must not).
+class BareExecute {
+public:
+    BareExecute() {
+        std::string error;
+        host_.compile("s", kEmptyRender, error);
+        script::ScriptModule* m = host_.findModule("s");
+        render_ = m->entryPoints[int(script::EntryKind::Render)];
+        context_ = m->engine->CreateContext();
+    }
+    ~BareExecute() { context_->Release(); }
+    BareExecute(const BareExecute&) = delete;
+    BareExecute& operator=(const BareExecute&) = delete;
+
+    void call(int64_t times) {
+        for (int64_t i = 0; i < times; ++i) {
+            context_->Prepare(render_);
+            context_->SetArgFloat(0, 1.0f);
+            context_->Execute();
+        }
+    }
+
+private:
+    script::ScriptHost host_;
+    asIScriptFunction* render_ = nullptr;
+    asIScriptContext* context_ = nullptr;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    EmptyRenderScene watched(true), unwatched(false);
+    watched.host.time = 1.0f;
+    BareExecute bare;
+    const bench::Side floor{"bare Prepare, SetArgFloat, Execute", [&](int64_t calls) { bare.call(calls); }};
+    // Thread CPU time: the calls run on this thread alone and the watchdog starts no thread, so the
+    // thread's CPU time is the whole cost, without the time other processes hold the core.
+    // While other processes load the machine both sides slow, the host's call more (pairs then give 1.55
+    // where calm ones give 1.45), so the median depends on how much of the run was busy; 120 pairs
+    // (about 12 s per ratio) spread it over more of the machine's busy and calm spells than 60 did.
+    bench::Plan plan;
+    plan.clock = bench::Clock::ThreadCpu;
+    plan.repetitions = 120;
+    bench::measureRatio("script: entry call vs bare execute",
+                        {"callEntry, empty render", [&](int64_t calls) { watched.call(calls); }}, floor, plan,
+                        bench::Goal::none());
+    bench::measureRatio(
+        "script: entry call, no watchdog, vs bare",
+        {"callEntry, empty render, no watchdog", [&](int64_t calls) { unwatched.call(calls); }}, floor, plan,
+        bench::Goal::none());
+    return 0;
+}

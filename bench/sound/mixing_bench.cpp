@@ -1,5 +1,6 @@
 // Mixing cost as a real-time factor: seconds of 44100 Hz stereo mixed per second of CPU. The target
-// is a tracker module plus 32 sample voices at 100x real time or better on one core.
+// is a tracker module plus 32 sample voices at 100x real time or better on one core; the module alone and
+// the voices alone are shown for information.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/interleaved_ratio.h"
 #include "generated_audio.h"
 #include "platform/sound/mixer.h"
 
@@ -58,34 +60,38 @@ struct Scene {
     }
 };
 
-void run(benchmark::State& state, bool withModule, int voiceCount) {
-    Scene scene(withModule, voiceCount);
-    std::vector<int16_t> out(2 * kBlockFrames);
-    int64_t frames = 0;
-    for (auto _ : state) {
-        scene.mixer.render(out.data(), kBlockFrames);
-        scene.keepVoicesBusy();
-        benchmark::DoNotOptimize(out.data());
-        frames += int64_t(kBlockFrames);
-    }
-    state.counters["realtime_x"] =
-        benchmark::Counter(double(frames) / kOutputRate, benchmark::Counter::kIsRate);
+// Each unit mixes one device buffer (1024 frames, 23.2 ms of sound); the voices that ended start again, so
+// the mix stays as busy.
+bench::Side mixing(Scene& scene, std::vector<int16_t>& out) {
+    return {"render 1024 frames, restart ended voices", [&scene, &out](int64_t blocks) {
+                for (int64_t i = 0; i < blocks; ++i) {
+                    scene.mixer.render(out.data(), kBlockFrames);
+                    scene.keepVoicesBusy();
+                    benchmark::DoNotOptimize(out.data());
+                }
+            }};
 }
-
-void BM_ModuleAnd32Voices(benchmark::State& state) {
-    run(state, true, 32);
-}
-void BM_ModuleOnly(benchmark::State& state) {
-    run(state, true, 0);
-}
-void BM_32VoicesOnly(benchmark::State& state) {
-    run(state, false, 32);
-}
-
-BENCHMARK(BM_ModuleAnd32Voices);
-BENCHMARK(BM_ModuleOnly);
-BENCHMARK(BM_32VoicesOnly);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main() {
+    Scene full(true, 32), moduleOnly(true, 0), voicesOnly(false, 32);
+    std::vector<int16_t> out(2 * kBlockFrames);
+    // Thread CPU time: the target is stated per second of one core, and the mixer runs on the calling
+    // thread (no output device, no decoding thread), so its CPU time is exactly what the target counts.
+    // With no floor to cancel them, the machine's slow spells move this absolute figure. They are the
+    // machine's, not the mixer's: while other processes run, batches slow to half speed for seconds at a
+    // time, and those this thread ran without being preempted slow as much as the others. 201 rounds
+    // spread each work's batches over about half a minute, so a spell of a few seconds leaves the median
+    // alone; a machine busy for most of the run still lowers it (by a fifth or more on a loaded two-core
+    // machine), which the spread then shows.
+    bench::Plan plan;
+    plan.clock = bench::Clock::ThreadCpu;
+    plan.repetitions = 201;
+    bench::measureRealTimeFactors(
+        {{"sound: module + 32 voices, x real time", mixing(full, out), bench::Goal::atLeast(100)},
+         {"sound: module only, x real time", mixing(moduleOnly, out), bench::Goal::none()},
+         {"sound: 32 voices only, x real time", mixing(voicesOnly, out), bench::Goal::none()}},
+        double(kBlockFrames) / kOutputRate, plan);
+    return 0;
+}
