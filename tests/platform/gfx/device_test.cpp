@@ -303,18 +303,19 @@ TEST_F(DeviceTest, DeviceCreationRejectsWhatItCannotBuild) {
     params.BackBufferFormat = D3DFMT_L8;
     Device* other = nullptr;
     std::string reason;
-    EXPECT_EQ(createDevice(*context_, params, &other, &reason), D3DERR_NOTAVAILABLE);
+    os::GlContext* context = test::headlessContext(reason);
+    ASSERT_NE(context, nullptr) << reason;
+    EXPECT_EQ(createDevice(*context, params, &other, &reason), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(other, nullptr);
     EXPECT_NE(reason.find("back buffer format"), std::string::npos) << reason;
     params.BackBufferFormat = D3DFMT_A8R8G8B8;
     params.BackBufferWidth = 0;
-    EXPECT_EQ(createDevice(*context_, params, &other, &reason), D3DERR_INVALIDCALL);
+    EXPECT_EQ(createDevice(*context, params, &other, &reason), D3DERR_INVALIDCALL);
 }
 
 TEST(TextureFromImage, HasAFullMipChainAndRejectsGarbage) {
     std::string error;
-    auto context = os::createHeadlessContext(error);
-    ASSERT_NE(context, nullptr) << error;
+    ASSERT_NE(test::headlessContext(error), nullptr) << error;
     const auto png = encodePng(8, 2, std::vector<uint32_t>(16, 0xff808080u));
     Texture* texture = createTextureFromFileInMemory(png.data(), png.size(), error);
     ASSERT_NE(texture, nullptr) << error;
