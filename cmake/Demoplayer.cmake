@@ -23,16 +23,20 @@ function(dp_add_library name)
   endif()
 endfunction()
 
-# dp_add_test(NAME SOURCES... [DEPS targets...] [LABELS ...] [ENV ...])
-# One GoogleTest executable; its cases are discovered when ctest runs.
+# dp_add_test(NAME SOURCES... [DEPS targets...] [LABELS ...] [ENV ...] [TIMEOUT seconds])
+# One GoogleTest executable; its cases are discovered when ctest runs. The timeout (300 s unless given) only
+# catches a hung case.
 function(dp_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE dp_options ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     DP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DP_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Empty values would shift the property list, so only given properties are passed.
-  set(properties TIMEOUT 300)
+  set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
