@@ -29,8 +29,8 @@ function(dp_add_library name)
 endfunction()
 
 # dp_add_test(NAME SOURCES... [DEPS targets...] [LABELS ...] [ENV ...] [TIMEOUT seconds])
-# One GoogleTest executable; its cases are discovered when ctest runs. Cases get 300 s unless TIMEOUT
-# says more (whole-program renders under the sanitizers on a busy machine).
+# One GoogleTest executable; its cases are discovered when ctest runs. The timeout (300 s unless given) only
+# catches a hung case.
 function(dp_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS;ENV" ${ARGN})
   if(NOT ARG_TIMEOUT)

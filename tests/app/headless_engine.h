@@ -8,33 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "../common/headless_device.h"
 #include "app/shell_state.h"
 #include "engine/engine.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/texture.h"
-#include "platform/os/gl_context.h"
 
 namespace app::testing {
 
 class HeadlessEngine : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        // One context for the whole test program: every suite that derives from this fixture shares it.
-        if (!context_) context_ = os::createHeadlessContext(error).release();
-        ASSERT_NE(context_, nullptr) << error;
-    }
-
     void useDevice(uint32_t width, uint32_t height) {
-        ASSERT_NE(context_, nullptr);
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = width;
-        params.BackBufferHeight = height;
-        params.BackBufferFormat = D3DFMT_A8R8G8B8;
-        params.EnableAutoDepthStencil = 1;
-        params.AutoDepthStencilFormat = D3DFMT_D16;
         std::string reason;
-        ASSERT_EQ(gfx::createDevice(*context_, params, &engine.device, &reason), D3D_OK) << reason;
+        ASSERT_EQ(
+            test::createHeadlessDevice(width, height, D3DFMT_A8R8G8B8, D3DFMT_D16, &engine.device, reason),
+            D3D_OK)
+            << reason;
     }
 
     void TearDown() override {
@@ -54,8 +43,6 @@ protected:
                      (uint32_t(rgba[i * 4 + 1]) << 8) | rgba[i * 4 + 2];
         return out;
     }
-
-    static inline os::GlContext* context_ = nullptr;
 };
 
 }  // namespace app::testing

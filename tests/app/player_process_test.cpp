@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,6 +42,14 @@ ProcessRun runPlayer(const fs::path& folder, const std::string& arguments,
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// The environment that turns the leak check off in a child built with AddressSanitizer, keeping its other
+// options (the child still stops at the first memory error).
+std::string withoutLeakCheck() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS='" + (options && *options ? std::string(options) + ":" : std::string()) +
+           "detect_leaks=0'";
 }
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -102,8 +111,12 @@ TEST_F(PlayerProcess, StartUpFailuresReportTheirTextAndExitCode) {
         {"mode outside the list", [](PlayerProcess& t) { t.looseDemo(t.folder); },
          "main.demo --headless --mode 1000x700 --screenshot 0 shot.png", "", 1,
          "Exiting Demo (Failure): Unable to translate video mode selection."},
-        {"no OpenGL 3.3", [](PlayerProcess& t) { t.looseDemo(t.folder); },
-         "main.demo --screenshot 0 shot.png", "MESA_GL_VERSION_OVERRIDE=3.1", 1,
+        // After the refused context the player terminates the EGL display, which unloads the driver; on some
+        // CPUs the driver's code leaks a block on that path, and with its module gone no suppression can name
+        // it. This case is about the failure's text and exit code, so its child alone runs without the leak
+        // check.
+        {"no OpenGL 3.3", [](PlayerProcess& t) { t.looseDemo(t.folder); }, "main.demo --screenshot 0 shot.png",
+         "MESA_GL_VERSION_OVERRIDE=3.1 " + withoutLeakCheck(), 1,
          "Exiting Demo (Failure): Failed to init Direct3D 9 device"},
         {"description missing",
          [](PlayerProcess& t) {

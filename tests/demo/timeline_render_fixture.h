@@ -4,37 +4,23 @@
 
 #include <string>
 
+#include "../common/headless_device.h"
 #include "../render/render_probe.h"
 #include "demo_fixture.h"
 #include "platform/gfx/device.h"
-#include "platform/os/gl_context.h"
 #include "render/render_state.h"
 
 namespace demo::testing {
 
 class TimelineRenderTest : public test::DemoFixture {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        // One context for the whole test program: every suite that derives from this fixture shares it.
-        if (!context_) context_ = os::createHeadlessContext(error).release();
-        ASSERT_NE(context_, nullptr) << error;
-        render::testing::installRenderApiWithProbe();
-    }
+    static void SetUpTestSuite() { render::testing::installRenderApiWithProbe(); }
 
     void SetUp() override {
         DemoFixture::SetUp();
-        ASSERT_NE(context_, nullptr);
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = 32;
-        params.BackBufferHeight = 24;
-        params.BackBufferFormat = D3DFMT_A8R8G8B8;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = 1;
-        params.EnableAutoDepthStencil = 1;
-        params.AutoDepthStencilFormat = D3DFMT_D24S8;
         std::string reason;
-        ASSERT_EQ(gfx::createDevice(*context_, params, &device, &reason), D3D_OK) << reason;
+        ASSERT_EQ(test::createHeadlessDevice(32, 24, D3DFMT_A8R8G8B8, D3DFMT_D24S8, &device, reason), D3D_OK)
+            << reason;
         engine.device = device;
         // As the timeline does before its first scene: the stacks start from this device's values.
         render::createStateStacks();
@@ -58,7 +44,6 @@ protected:
         return m;
     }
 
-    static inline os::GlContext* context_ = nullptr;
     gfx::Device* device = nullptr;
 };
 

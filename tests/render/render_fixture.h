@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "../common/headless_device.h"
 #include "engine/engine.h"
 #include "platform/gfx/device.h"
-#include "platform/os/gl_context.h"
 #include "render/camera_state.h"
 #include "render/lights.h"
 #include "render/render_state.h"
@@ -22,10 +22,6 @@ namespace render::testing {
 class RenderApiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string error;
-        // One context for the whole test program: every suite that derives from this fixture shares it.
-        if (!context_) context_ = os::createHeadlessContext(error).release();
-        ASSERT_NE(context_, nullptr) << error;
         installRenderApiWithProbe();
         script::installRegistration(script::ApiStep::UtilityLibrary, test::registerRecordFunction);
     }
@@ -33,17 +29,9 @@ protected:
     void SetUp() override {
         test::callLog().clear();
         host = std::make_unique<script::ScriptHost>();
-        ASSERT_NE(context_, nullptr);
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = 32;
-        params.BackBufferHeight = 24;
-        params.BackBufferFormat = D3DFMT_A8R8G8B8;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = 1;
-        params.EnableAutoDepthStencil = 1;
-        params.AutoDepthStencilFormat = D3DFMT_D24S8;
         std::string reason;
-        ASSERT_EQ(gfx::createDevice(*context_, params, &device, &reason), D3D_OK) << reason;
+        ASSERT_EQ(test::createHeadlessDevice(32, 24, D3DFMT_A8R8G8B8, D3DFMT_D24S8, &device, reason), D3D_OK)
+            << reason;
         engine.device = device;
         // The stacks come with the first registration, which a test may not have reached yet; then, as the
         // timeline does before its first scene, they start from this device's values.
@@ -89,7 +77,6 @@ protected:
         return m;
     }
 
-    static inline os::GlContext* context_ = nullptr;
     std::unique_ptr<script::ScriptHost> host;
     gfx::Device* device = nullptr;
     int count_ = 0;

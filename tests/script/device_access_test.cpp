@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "../common/headless_device.h"
 #include "engine/engine.h"
 #include "platform/dx/math.h"
 #include "platform/gfx/device.h"
-#include "platform/os/gl_context.h"
 #include "script_test_support.h"
 
 namespace {
@@ -29,22 +29,12 @@ D3DMATRIX translation(float x, float y, float z) {
 
 class DeviceAccess : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        // One context for the whole test program: every suite that derives from this fixture shares it.
-        if (!context_) context_ = os::createHeadlessContext(error).release();
-        ASSERT_NE(context_, nullptr) << error;
-    }
     void SetUp() override {
-        ASSERT_NE(context_, nullptr);
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = 80;  // aspect 2
-        params.BackBufferHeight = 40;
-        params.BackBufferFormat = D3DFMT_A8R8G8B8;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = 1;
         std::string reason;
-        ASSERT_EQ(gfx::createDevice(*context_, params, &device_, &reason), D3D_OK) << reason;
+        // An 80 x 40 back buffer: aspect 2.
+        ASSERT_EQ(test::createHeadlessDevice(80, 40, D3DFMT_A8R8G8B8, test::kNoDepthBuffer, &device_, reason),
+                  D3D_OK)
+            << reason;
         engine.device = device_;
     }
     void TearDown() override {
@@ -59,7 +49,6 @@ protected:
         return out;
     }
 
-    static inline os::GlContext* context_ = nullptr;
     gfx::Device* device_ = nullptr;
     script::ScriptHost host_;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/gfx/texture.h"
-#include "platform/os/gl_context.h"
+#include "../../common/headless_device.h"
 
 namespace dx {
 namespace {
@@ -29,8 +29,7 @@ std::vector<uint8_t> encodePng(int width, int height, const std::vector<uint32_t
 
 TEST(TextureFromImage, HasAFullMipChainAndRejectsGarbage) {
     std::string error;
-    auto context = os::createHeadlessContext(error);
-    ASSERT_NE(context, nullptr) << error;
+    ASSERT_NE(test::headlessContext(error), nullptr) << error;
     const auto png = encodePng(8, 2, std::vector<uint32_t>(16, 0xff808080u));
     gfx::Texture* texture = createTextureFromFileInMemory(png.data(), png.size(), error);
     ASSERT_NE(texture, nullptr) << error;

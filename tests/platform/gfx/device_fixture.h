@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "../../common/headless_device.h"
 #include "platform/gfx/device.h"
-#include "platform/os/gl_context.h"
 
 namespace gfx::testing {
 
@@ -22,32 +22,17 @@ constexpr DWORD kRhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 class DeviceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        // One context for the whole test program: every suite that derives from this fixture shares it.
-        if (!context_) context_ = os::createHeadlessContext(error).release();
-        ASSERT_NE(context_, nullptr) << error;
-    }
-
     void SetUp() override { createWith(kWidth, kHeight, D3DFMT_A8R8G8B8); }
     void TearDown() override {
         if (device) device->Release();
     }
 
-    void createWith(uint32_t width, uint32_t height, D3DFORMAT format) {
+    void createWith(uint32_t width, uint32_t height, D3DFORMAT format, D3DFORMAT depthFormat = D3DFMT_D16) {
         if (device) device->Release();
         device = nullptr;
-        ASSERT_NE(context_, nullptr);
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = width;
-        params.BackBufferHeight = height;
-        params.BackBufferFormat = format;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.Windowed = 1;
-        params.EnableAutoDepthStencil = 1;
-        params.AutoDepthStencilFormat = D3DFMT_D16;
         std::string reason;
-        ASSERT_EQ(createDevice(*context_, params, &device, &reason), D3D_OK) << reason;
+        ASSERT_EQ(test::createHeadlessDevice(width, height, format, depthFormat, &device, reason), D3D_OK)
+            << reason;
     }
 
     // The render target as 0xAARRGGBB values, row 0 at the top.
@@ -74,7 +59,6 @@ protected:
     }
 
     static constexpr uint32_t kWidth = 64, kHeight = 48;
-    static inline os::GlContext* context_ = nullptr;
     Device* device = nullptr;
     int width_ = 0, height_ = 0;
 };

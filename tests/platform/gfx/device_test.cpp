@@ -294,12 +294,14 @@ TEST_F(DeviceTest, DeviceCreationRejectsWhatItCannotBuild) {
     params.BackBufferFormat = D3DFMT_L8;
     Device* other = nullptr;
     std::string reason;
-    EXPECT_EQ(createDevice(*context_, params, &other, &reason), D3DERR_NOTAVAILABLE);
+    os::GlContext* context = test::headlessContext(reason);
+    ASSERT_NE(context, nullptr) << reason;
+    EXPECT_EQ(createDevice(*context, params, &other, &reason), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(other, nullptr);
     EXPECT_NE(reason.find("back buffer format"), std::string::npos) << reason;
     params.BackBufferFormat = D3DFMT_A8R8G8B8;
     params.BackBufferWidth = 0;
-    EXPECT_EQ(createDevice(*context_, params, &other, &reason), D3DERR_INVALIDCALL);
+    EXPECT_EQ(createDevice(*context, params, &other, &reason), D3DERR_INVALIDCALL);
 }
 
 class CountingSink : public FrameSink {

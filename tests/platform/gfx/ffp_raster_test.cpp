@@ -175,15 +175,7 @@ TEST_F(Raster, DepthBiasPullsCoplanarGeometryForward) {
 
 // The stencil buffer written where one quad lands limits a later full-screen quad to that area.
 TEST_F(Raster, StencilTestKeepsDrawingInsideTheMarkedArea) {
-    device->Release();
-    device = nullptr;
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = kWidth;
-    params.BackBufferHeight = kHeight;
-    params.BackBufferFormat = D3DFMT_A8R8G8B8;
-    params.EnableAutoDepthStencil = 1;
-    params.AutoDepthStencilFormat = D3DFMT_D24S8;
-    ASSERT_EQ(createDevice(*context_, params, &device), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(createWith(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DFMT_D24S8));
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_STENCIL | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
