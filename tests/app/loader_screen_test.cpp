@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../data/test_files.h"
 #include "data/database_filesystem.h"
 #include "headless_engine.h"
 
@@ -34,22 +35,18 @@ void writeText(const std::string& path, const std::string& text) {
 class LoaderScreenTest : public HeadlessEngine {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("loader_screen_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
         previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
+        std::filesystem::current_path(folder_.path());
         engine.database = &files_;
     }
     void TearDown() override {
         HeadlessEngine::TearDown();
         engine.database = nullptr;
         std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
     }
 
-    std::filesystem::path folder_, previous_;
+    test::TempDir folder_;
+    std::filesystem::path previous_;
     data::ZorDatabaseFilesystem files_;
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../data/test_files.h"
 #include "audio/audio_state.h"
 #include "audio/music.h"
 #include "data/database_filesystem.h"
@@ -35,10 +36,8 @@ void writeFile(const fs::path& path, const sound::test::Bytes& bytes) {
 class AudioMusic : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("dp_audio_test_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
         previous_ = fs::current_path();
-        fs::current_path(dir_);
+        fs::current_path(dir_.path());
         writeFile("sine1000.wav", sound::test::sineWav(1000.0, 5.0));
         writeFile("short.wav", sound::test::sineWav(441.0, 1.0));
         writeFile("clicks.wav", sound::test::clickWav(0.5, 12.0));
@@ -59,7 +58,6 @@ protected:
         os::useClock(nullptr);
         engine.database = nullptr;
         fs::current_path(previous_);
-        fs::remove_all(dir_);
     }
     // Plays `frames` frames: the clock steps and the capture mixes up to the new time.
     void frames(int count) {
@@ -76,7 +74,8 @@ protected:
     data::ZorDatabaseFilesystem store_;
     os::FixedStepClock clock_{kFps, kClockStart};
     sound::CaptureOutput capture_;
-    fs::path dir_, previous_;
+    test::TempDir dir_;
+    fs::path previous_;
 };
 
 TEST_F(AudioMusic, StartMusicPlaysFromTheCallAndRebasesTheClock) {
