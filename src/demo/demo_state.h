@@ -4,7 +4,9 @@
 // records with the joystick sequences playing into them.
 
 #include <array>
+#include <cstdint>
 #include <map>
+#include <optional>
 
 #include "demo/current_scene.h"
 #include "demo/game_pads.h"
@@ -25,6 +27,8 @@ struct DemoState {
     std::map<int, GamePad> extraGamePads;
     // The live state each joystick sequence plays into, by its playback id.
     std::map<int, JoystickState> joystickStates;
+    // The clock reading at the first getAbsoluteTime call, which scripts measure from; unset before it.
+    std::optional<uint32_t> absoluteTimeOrigin;
 };
 
 extern DemoState demoState;

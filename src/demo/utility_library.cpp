@@ -116,8 +116,8 @@ float getSceneProgress() {
 }
 
 float getAbsoluteTime() {
-    static const uint32_t origin = os::timeGetTime();
-    return float(os::timeGetTime() - origin) / 1000.0f;
+    if (!demoState.absoluteTimeOrigin) demoState.absoluteTimeOrigin = os::timeGetTime();
+    return float(os::timeGetTime() - *demoState.absoluteTimeOrigin) / 1000.0f;
 }
 
 void pause(bool paused) {
