@@ -14,6 +14,8 @@ packages=(
   zlib1g-dev liblzma-dev
   # script host
   angelscript-dev
+  # effects: HLSL to SPIR-V to GLSL
+  glslang-dev spirv-tools libspirv-cross-c-shared-dev spirv-cross
   # window, GL context, setup dialog, pictures
   libsdl2-dev libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libimgui-dev libstb-dev libjpeg-dev libpng-dev
   # sound

@@ -156,6 +156,7 @@ void Device::invalidateGlState() {
     targetsDirty_ = true;
     layoutVersion_ = 0;
     program_ = nullptr;
+    shaders_.forgetCurrent();
     clipDistances_ = 0xff;  // unknown: applied again on the next draw
 }
 

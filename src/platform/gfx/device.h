@@ -12,7 +12,7 @@
 //
 // Sections of device.cpp: [creation] [frame] [targets and viewport] [resources] [present];
 // device_state.cpp: [render states] [samplers] [stages] [transforms] [lights and material];
-// device_draw.cpp: [apply] [draw].
+// device_draw.cpp: [apply] [draw]; device_shaders.cpp: the programmable stages.
 
 #include <epoxy/gl.h>
 
@@ -25,6 +25,7 @@
 #include "platform/gfx/ffp_program.h"
 #include "platform/gfx/gl_cache.h"
 #include "platform/gfx/resource.h"
+#include "platform/gfx/shader_pipeline.h"
 #include "platform/gfx/state.h"
 
 namespace os {
@@ -96,6 +97,25 @@ public:
     HRESULT SetIndices(IndexBuffer* buffer);
     HRESULT GetIndices(IndexBuffer** buffer);
 
+    // ---- shaders (device_shaders.cpp) ----
+    // Shaders come translated (platform/dx); creation compiles the GLSL and appends the driver's message
+    // to `error` when it is refused.
+    HRESULT CreateVertexShader(const ShaderCode& code, VertexShader** shader, std::string* error = nullptr);
+    HRESULT CreatePixelShader(const ShaderCode& code, PixelShader** shader, std::string* error = nullptr);
+    // Null selects the fixed-function stage; the other stage may stay a shader.
+    HRESULT SetVertexShader(VertexShader* shader);
+    HRESULT GetVertexShader(VertexShader** shader);
+    HRESULT SetPixelShader(PixelShader* shader);
+    HRESULT GetPixelShader(PixelShader** shader);
+    HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count);
+    HRESULT SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count);
+    HRESULT SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count);
+    HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count);
+    HRESULT SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count);
+    HRESULT SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count);
+    HRESULT GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) const;
+    HRESULT GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) const;
+
     // ---- targets and viewport ----
     HRESULT GetRenderTarget(DWORD index, Surface** surface);
     HRESULT SetRenderTarget(DWORD index, Surface* surface);
@@ -159,6 +179,10 @@ private:
     void setupVertexLayout(uint32_t stride, uint32_t offset);
     uint32_t boundTextureMask() const;
     bool sinkWindow(int width, int height);
+    bool prepareShaderProgram();
+    bool linkShaderProgram(ShaderProgram& program, const FfpKey& key, std::string& error);
+    void uploadShaderConstants();
+    void bindShaderVertices(GLuint buffer, uint32_t offset, uint32_t stride);
 
     os::GlContext* context_ = nullptr;
     D3DPRESENT_PARAMETERS params_{};
@@ -200,6 +224,8 @@ private:
     FfpProgram* program_ = nullptr;
     // Versions of the uniform groups, compared with what each program last received.
     uint64_t transformVersion_ = 1, viewportVersion_ = 1, factorVersion_ = 1, lightingVersion_ = 1, fogVersion_ = 1;
+
+    ShaderPipeline shaders_;
 
     FrameSink* sink_ = nullptr;
     std::string sinkError_;

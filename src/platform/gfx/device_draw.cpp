@@ -311,7 +311,7 @@ void Device::applySampler(int slot) {
 }
 
 void Device::applyTextures() {
-    for (int slot = 0; slot < int(kTextureStageCount); ++slot) {
+    for (int slot = 0; slot < int(kSamplerCount); ++slot) {
         const Texture* texture = state_.textures[slot];
         cache_.bindTexture(slot, GL_TEXTURE_2D, texture ? texture->glName() : 0);
         cache_.bindSampler(slot, samplers_[slot]);
@@ -357,9 +357,14 @@ void Device::applyState() {
 bool Device::prepareProgram() {
     // The key is rebuilt only when something it is made of changed since the last draw.
     const uint32_t textures = boundTextureMask();
-    if (!program_ || dirty_.stages || dirty_.groups.test(size_t(StateGroup::Program)) ||
-        vertexLayoutVersion_ != keyLayoutVersion_ ||
-        textures != keyTextures_) {
+    if (shaders_.active()) {
+        if (!prepareShaderProgram()) return false;
+    } else if (shaders_.current) {
+        shaders_.forgetCurrent();
+        program_ = nullptr;
+    }
+    if (!shaders_.active() && (!program_ || dirty_.stages || dirty_.groups.test(size_t(StateGroup::Program)) ||
+                                 vertexLayoutVersion_ != keyLayoutVersion_ || textures != keyTextures_)) {
         const FfpKey key = makeFfpKey(state_, vertexLayout_, textures);
         reportUnemulated(state_);
         dirty_.stages = false;
@@ -420,10 +425,12 @@ bool Device::prepareProgram() {
         }
         program_->factorVersion = factorVersion_;
     }
+    if (shaders_.current) uploadShaderConstants();
     return true;
 }
 
 void Device::bindVertices(GLuint buffer, uint32_t offset, uint32_t stride) {
+    if (shaders_.current && shaders_.vertex) return bindShaderVertices(buffer, offset, stride);
     if (vertexLayoutVersion_ == layoutVersion_ && stride == layoutStride_ && buffer == layoutBuffer_ &&
         offset == layoutOffset_)
         return;

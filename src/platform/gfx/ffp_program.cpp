@@ -211,10 +211,52 @@ GLuint compileShader(GLenum type, const std::string& source, std::string& error)
 
 }  // namespace
 
+GLuint compileGlslStage(GLenum type, const std::string& source, std::string& error) {
+    return compileShader(type, source, error);
+}
+
 FfpSource generateFfpSource(const FfpKey& key) { return {generateFfpVertexSource(key), fragmentSource(key)}; }
 
 FfpProgramCache::~FfpProgramCache() {
     for (auto& [key, program] : programs_) glDeleteProgram(program->program);
+}
+
+void locateFfpUniforms(FfpProgram& p, GlCache& cache) {
+    const GLuint program = p.program;
+    p.viewport = glGetUniformLocation(program, "u_viewport");
+    p.textureFactor = glGetUniformLocation(program, "u_textureFactor");
+    p.alphaRef = glGetUniformLocation(program, "u_alphaRef");
+    p.stageConstants = glGetUniformLocation(program, "u_stageConstants");
+    p.bumpEnv = glGetUniformLocation(program, "u_bumpEnv");
+    p.bumpLuminance = glGetUniformLocation(program, "u_bumpLuminance");
+    auto location = [program](const char* name) { return glGetUniformLocation(program, name); };
+    p.worldView = location("u_worldView");
+    p.normalMatrix = location("u_normalMatrix");
+    p.projection = location("u_projection");
+    p.textureMatrices = location("u_textureMatrix");
+    p.clipPlanes = location("u_clipPlanes");
+    p.materialDiffuse = location("u_materialDiffuse");
+    p.materialAmbient = location("u_materialAmbient");
+    p.materialSpecular = location("u_materialSpecular");
+    p.materialEmissive = location("u_materialEmissive");
+    p.materialPower = location("u_materialPower");
+    p.globalAmbient = location("u_globalAmbient");
+    p.lightDiffuse = location("u_lightDiffuse");
+    p.lightSpecular = location("u_lightSpecular");
+    p.lightAmbient = location("u_lightAmbient");
+    p.lightPosition = location("u_lightPosition");
+    p.lightDirection = location("u_lightDirection");
+    p.lightAttenuation = location("u_lightAttenuation");
+    p.lightSpot = location("u_lightSpot");
+    p.fog = location("u_fog");
+    p.fogColor = location("u_fogColor");
+    p.pointSize = location("u_pointSize");
+    // Stage i samples texture unit i; fixed for the program's life.
+    cache.useProgram(program);
+    for (uint32_t stage = 0; stage < p.key.stageCount; ++stage) {
+        const GLint location = glGetUniformLocation(program, ("u_sampler" + std::to_string(stage)).c_str());
+        if (location >= 0) glUniform1i(location, GLint(stage));
+    }
 }
 
 FfpProgram* FfpProgramCache::get(const FfpKey& key, GlCache& cache, std::string& error) {
@@ -247,41 +289,8 @@ FfpProgram* FfpProgramCache::get(const FfpKey& key, GlCache& cache, std::string&
 
     auto entry = std::make_unique<FfpProgram>();
     entry->program = program;
-    entry->viewport = glGetUniformLocation(program, "u_viewport");
-    entry->textureFactor = glGetUniformLocation(program, "u_textureFactor");
-    entry->alphaRef = glGetUniformLocation(program, "u_alphaRef");
-    entry->stageConstants = glGetUniformLocation(program, "u_stageConstants");
-    entry->bumpEnv = glGetUniformLocation(program, "u_bumpEnv");
-    entry->bumpLuminance = glGetUniformLocation(program, "u_bumpLuminance");
     entry->key = key;
-    auto location = [program](const char* name) { return glGetUniformLocation(program, name); };
-    entry->worldView = location("u_worldView");
-    entry->normalMatrix = location("u_normalMatrix");
-    entry->projection = location("u_projection");
-    entry->textureMatrices = location("u_textureMatrix");
-    entry->clipPlanes = location("u_clipPlanes");
-    entry->materialDiffuse = location("u_materialDiffuse");
-    entry->materialAmbient = location("u_materialAmbient");
-    entry->materialSpecular = location("u_materialSpecular");
-    entry->materialEmissive = location("u_materialEmissive");
-    entry->materialPower = location("u_materialPower");
-    entry->globalAmbient = location("u_globalAmbient");
-    entry->lightDiffuse = location("u_lightDiffuse");
-    entry->lightSpecular = location("u_lightSpecular");
-    entry->lightAmbient = location("u_lightAmbient");
-    entry->lightPosition = location("u_lightPosition");
-    entry->lightDirection = location("u_lightDirection");
-    entry->lightAttenuation = location("u_lightAttenuation");
-    entry->lightSpot = location("u_lightSpot");
-    entry->fog = location("u_fog");
-    entry->fogColor = location("u_fogColor");
-    entry->pointSize = location("u_pointSize");
-    // Stage i samples texture unit i; fixed for the program's life.
-    cache.useProgram(program);
-    for (uint32_t stage = 0; stage < key.stageCount; ++stage) {
-        const GLint location = glGetUniformLocation(program, ("u_sampler" + std::to_string(stage)).c_str());
-        if (location >= 0) glUniform1i(location, GLint(stage));
-    }
+    locateFfpUniforms(*entry, cache);
     FfpProgram* result = entry.get();
     programs_.emplace(key, std::move(entry));
     return result;

@@ -39,6 +39,13 @@ FfpSource generateFfpSource(const FfpKey& key);
 // The vertex half alone (ffp_vertex.cpp).
 std::string generateFfpVertexSource(const FfpKey& key);
 
+// Reads the uniform locations of a linked program that contains a generated half (p.program and p.key
+// set), and points its stage samplers at their texture units.
+void locateFfpUniforms(FfpProgram& p, GlCache& cache);
+
+// Compiles one GLSL stage; 0 with the driver's log appended to `error` when it is refused.
+GLuint compileGlslStage(GLenum type, const std::string& source, std::string& error);
+
 class FfpProgramCache {
 public:
     ~FfpProgramCache();
