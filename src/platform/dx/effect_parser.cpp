@@ -382,6 +382,13 @@ private:
             auto byte = [](float f) { return uint32_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
             const float a = v.numbers.size() > 3 ? v.numbers[3] : 1.0f;
             v.dword = byte(a) << 24 | byte(v.numbers[0]) << 16 | byte(v.numbers[1]) << 8 | byte(v.numbers[2]);
+        } else if (tokens.size() == 1 && tokens[0].kind == TokenKind::Number) {
+            // Colours and masks are 32-bit integers that a float would round.
+            const std::string& text = tokens[0].text;
+            const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+            v.dword = text.find_first_of(".eE") != std::string::npos && !hex
+                          ? uint32_t(int64_t(v.numbers.empty() ? 0.0f : v.numbers[0]))
+                          : uint32_t(std::strtoull(text.c_str(), nullptr, hex ? 16 : 10));
         } else if (!v.numbers.empty()) {
             v.dword = uint32_t(int64_t(v.numbers[0]));
         }

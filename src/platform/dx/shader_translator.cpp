@@ -310,7 +310,7 @@ private:
     static std::string epilogue(bool vertex) {
         if (!vertex) return {};
         return "    float4 dp_p = dp_position;\n"
-               "    dp_position = float4(dp_p.x + dp_p.w * vs_fix.x, -dp_p.y + dp_p.w * vs_fix.y,\n"
+               "    dp_position = float4(dp_p.x + dp_p.w * dp_viewportFix.x, -dp_p.y + dp_p.w * dp_viewportFix.y,\n"
                "                         dp_p.z * 2.0 - dp_p.w, dp_p.w);\n";
     }
 
@@ -351,7 +351,7 @@ std::string parameterDeclarations(const EffectDescription& e, ShaderStage stage)
     if (!floats.empty()) s += "cbuffer " + prefix + "_c\n{\n" + floats + "};\n";
     if (!ints.empty()) s += "cbuffer " + prefix + "_i\n{\n" + ints + "};\n";
     if (!bools.empty()) s += "cbuffer " + prefix + "_b\n{\n" + bools + "};\n";
-    if (stage == ShaderStage::Vertex) s += "cbuffer vs_fixups\n{\n    float4 vs_fix : packoffset(c0);\n};\n";
+    if (stage == ShaderStage::Vertex) s += "cbuffer vs_fix\n{\n    float4 dp_viewportFix : packoffset(c0);\n};\n";
     s += samplers;
     s += "float4 dp_widen(float v) { return float4(v, 0, 0, 1); }\n"
          "float4 dp_widen(float2 v) { return float4(v, 0, 1); }\n"
@@ -477,8 +477,8 @@ bool crossCompile(const EffectDescription& e, ShaderStage stage, std::vector<uin
             if (block == prefix + "_c") code.floatRegisters = registers;
             else if (block == prefix + "_i") code.intRegisters = registers;
             else if (block == prefix + "_b") code.boolRegisters = registers;
-            else if (block != "vs_fixups") continue;
-            glsl.set_name(ubo.id, block == "vs_fixups" ? "vs_fix" : block);
+            else if (block != "vs_fix") continue;
+            glsl.set_name(ubo.id, block);
             glsl.flatten_buffer_block(ubo.id);
             for (const spirv_cross::BufferRange& range : glsl.get_active_buffer_ranges(ubo.id)) {
                 const std::string member = glsl.get_member_name(ubo.base_type_id, range.index);
