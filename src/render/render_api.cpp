@@ -1,5 +1,7 @@
 #include "render/render_api.h"
 
+#include "render/effects/effect_api.h"
+
 #include "render/render_state_api.h"
 #include "render/textures/texture_api.h"
 #include "script/api_table.h"
@@ -8,6 +10,7 @@ namespace render {
 
 void installScriptApi() {
     script::installRegistration(script::ApiStep::Textures, registerTextureApi);
+    script::installRegistration(script::ApiStep::Effects, registerEffectApi);
     script::installRegistration(script::ApiStep::RenderState, registerRenderStateApi);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dx/math.h"
+#include "platform/dx/shader_cache.h"
 #include "render/camera_state.h"
 #include "render/light_schemes.h"
 #include "render/prt_pool.h"
@@ -34,6 +35,10 @@ struct RenderState {
     // Per light index: whether a script light is switched on (1) and where it is, as scripts set them.
     std::vector<int32_t> lightEnabledFlags;
     std::vector<dx::Vector3> lightPositions;
+
+    // Translated effect shaders by source hash, in memory and in the per-user cache directory; made on
+    // the first effect load (tests put a memory-only one here first).
+    std::unique_ptr<dx::ShaderCache> shaderCache;
 };
 
 extern RenderState renderState;

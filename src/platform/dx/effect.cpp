@@ -77,6 +77,21 @@ std::unique_ptr<Effect> Effect::create(gfx::Device& device, const std::string& t
     return effect;
 }
 
+bool Effect::check(const std::string& text, const std::string& fileName, const IncludeReader& include,
+                   ShaderCache* cache, std::vector<std::string>& errors) {
+    ParseResult parsed = parseEffect(text, fileName, include);
+    for (const std::string& e : parsed.errors) errors.push_back("FX: " + e);
+    if (!parsed.errors.empty()) return false;
+    for (const std::string& w : parsed.description.warnings) errors.push_back("FX: " + w);
+    layoutRegisters(parsed.description);
+    bool ok = true;
+    for (size_t i = 0; i < parsed.description.shaders.size(); ++i) {
+        TranslatedShader t;
+        ok &= translateShader(parsed.description, i, t, errors, cache);
+    }
+    return ok;
+}
+
 bool Effect::compileShaders(ShaderCache* cache, std::vector<std::string>& errors) {
     shaders_.resize(d_.shaders.size());
     bool ok = true;

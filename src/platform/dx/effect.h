@@ -45,6 +45,10 @@ public:
     static std::unique_ptr<Effect> create(gfx::Device& device, const std::string& text, const std::string& fileName,
                                           const IncludeReader& include, ShaderCache* cache,
                                           std::vector<std::string>& errors);
+    // Parses and translates every shader of `text` without a device (authoring checks); false with the
+    // messages in `errors`. Warnings (asm blocks, unknown states) are added to `errors` too.
+    static bool check(const std::string& text, const std::string& fileName, const IncludeReader& include,
+                      ShaderCache* cache, std::vector<std::string>& errors);
     ~Effect();
     Effect(const Effect&) = delete;
     Effect& operator=(const Effect&) = delete;

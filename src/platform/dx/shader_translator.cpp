@@ -246,8 +246,14 @@ private:
             declared_.insert("dp_front");
             return "(dp_front ? 1.0 : -1.0)";
         }
-        std::string link = linkName(semantic);
-        if (c_.stage == ShaderStage::Texture) link = name == "PSIZE" ? "v_stage1" : "v_stage0";
+        if (c_.stage == ShaderStage::Texture) {
+            // The texel's position (u, v, 0) and size come in the first two coordinate sets.
+            const std::string link = name == "PSIZE" ? "v_stage1" : "v_stage0";
+            if (!declared_.count(link)) add("float4 " + link + (link == "v_stage1" ? " : TEXCOORD1" : " : TEXCOORD0"));
+            declared_.insert(link);
+            return "(" + type + ")float4(" + link + ".xy, 0.0, 0.0)";
+        }
+        const std::string link = linkName(semantic);
         if (!declared_.count(link)) add((link == "v_fog" ? "float " : "float4 ") + link + " : " + upper(semantic));
         declared_.insert(link);
         return "(" + type + ")" + link;

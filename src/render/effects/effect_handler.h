@@ -1,0 +1,35 @@
+#pragma once
+// Effects from `.fx` files, loaded through the data store (the resource pattern of render/textures).
+//
+// A file that does not parse, or whose shaders do not compile, gives an empty handle and the demo goes
+// on; the reasons are printed, each naming the file and line, between the lines the effect framework
+// printed its compilation errors between. Compiled shaders are cached (render state's shader cache), so
+// loading the same effect on the next start translates nothing.
+
+#include <string>
+#include <vector>
+
+#include "data/data_handler.h"
+#include "render/effects/effect_handle.h"
+
+namespace render {
+
+class ZorDataHandler_Effect : public data::ZorDataHandler {
+public:
+    bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) override;
+    bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;
+
+    std::string fileName;   // for messages and for #include next to the file
+    std::string scriptDir;  // where the asking script lives
+    std::vector<std::string> errors;  // the last load's compile messages
+};
+
+// The effect of the file `name`, shared with every other load of the same name; empty when the file is
+// missing, does not parse or does not compile (the reasons are printed).
+EffectDataHandle loadEffectFile(const std::string& name, const std::string& scriptDir = {});
+
+// Compiles the effect in `text` without the data store's cache (for --check); the messages go to
+// `errors`. Includes are still read through the data store when there is one.
+bool checkEffectSource(const std::string& text, const std::string& fileName, std::vector<std::string>& errors);
+
+}  // namespace render
