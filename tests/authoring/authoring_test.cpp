@@ -16,8 +16,9 @@ struct Result {
     std::string output;
 };
 
-Result demoplayer(const std::string& args) {
-    const std::string command = std::string(DEMOPLAYER_PATH) + " " + args + " 2>&1";
+// `environment` is put before the command ("NAME=value ").
+Result demoplayer(const std::string& args, const std::string& environment = {}) {
+    const std::string command = environment + std::string(DEMOPLAYER_PATH) + " " + args + " 2>&1";
     Result r{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
@@ -49,6 +50,31 @@ TEST_F(Check, ACleanDemoPasses) {
     const Result r = check("main.demo");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("0 problems, 2 scenes, 2 scriplets compiled"), std::string::npos) << r.output;
+}
+
+TEST_F(Check, EffectsOfThePackageAreCompiledAndTheirErrorsListed) {
+    test::writeFile(dir / "main.demo", description(scene("a good.as 0 10 0 0 0")));
+    test::writeFile(dir / "fx" / "good.fx",
+                    "float4x4 WorldViewProjection;\n"
+                    "float4 VS(float4 p : POSITION) : POSITION { return mul(p, WorldViewProjection); }\n"
+                    "technique T { pass P { VertexShader = compile vs_2_0 VS(); } }\n");
+    test::writeFile(dir / "fx" / "broken.fx",
+                    "float4 Tint;\n"
+                    "float4 PS() : COLOR\n"
+                    "{\n"
+                    "    return Tint * undefinedName;\n"
+                    "}\n"
+                    "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+    test::writeFile(dir / "fx" / "unclosed.fx", "technique T { pass P { CullMode = None;\n");
+    // The compiled-shader cache goes to a folder of the test's own.
+    const Result checked =
+        demoplayer("--check " + (dir / "main.demo").string(), "XDG_CACHE_HOME=" + (dir / "cache").string() + " ");
+    EXPECT_EQ(checked.exitCode, 1) << checked.output;
+    for (const char* expected : {"FX: [fx/broken.fx] line 6: ps_2_0 PS does not compile", "FX: [fx/broken.fx] line 4: 'undefinedName' : unknown variable",
+                                 "fx/unclosed.fx: FX: fx/unclosed.fx(1): pass P is never closed",
+                                 "1 of 3 effects compiled"})
+        EXPECT_NE(checked.output.find(expected), std::string::npos) << expected << "\n" << checked.output;
+    EXPECT_EQ(checked.output.find("good.fx:"), std::string::npos) << checked.output;
 }
 
 TEST_F(Check, EveryProblemIsListed) {
