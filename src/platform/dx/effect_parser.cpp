@@ -248,29 +248,82 @@ private:
         return out;
     }
 
-    // The numbers of an initialiser, flattened in order: constructor names and braces are structure
-    // only; true and false count as 1 and 0; a minus in front negates.
+    // The numbers of an initialiser, flattened in order: braces and constructors (float4(...)) are
+    // structure; each item is a constant expression (numbers, true/false, known constants, + - * / and
+    // parentheses). An item that is not constant is left out, which the caller reports as a count
+    // mismatch.
     std::vector<float> numbers(const std::vector<Token>& value) {
         std::vector<float> out;
-        bool negate = false;
-        for (const Token& t : value) {
-            double v = 0;
-            if (t.kind == TokenKind::Punct && t.text == "-") {
-                negate = !negate;
-                continue;
-            }
-            if (t.kind == TokenKind::Number && numberValue(t.text, v)) {
-                out.push_back(float(negate ? -v : v));
-            } else if (t.text == "true" || t.text == "TRUE") {
-                out.push_back(1.0f);
-            } else if (t.text == "false" || t.text == "FALSE") {
-                out.push_back(0.0f);
-            } else if (t.kind == TokenKind::Identifier && constants_.count(t.text)) {
-                out.push_back(float(negate ? -constants_[t.text] : constants_[t.text]));
-            }
-            negate = false;
-        }
+        flatten(value, 0, value.size(), out);
         return out;
+    }
+
+    void flatten(const std::vector<Token>& t, size_t from, size_t to, std::vector<float>& out) {
+        size_t start = from;
+        int depth = 0;
+        for (size_t i = from; i <= to; ++i) {
+            const bool end = i == to;
+            if (!end && t[i].kind == TokenKind::Punct) {
+                const std::string& s = t[i].text;
+                if (s == "(" || s == "{" || s == "[") ++depth;
+                if (s == ")" || s == "}" || s == "]") --depth;
+            }
+            if (!(end || (depth == 0 && t[i].kind == TokenKind::Punct && t[i].text == ","))) continue;
+            item(t, start, i, out);
+            start = i + 1;
+        }
+    }
+
+    void item(const std::vector<Token>& t, size_t from, size_t to, std::vector<float>& out) {
+        if (from >= to) return;
+        if (t[from].text == "{" && t[to - 1].text == "}") return flatten(t, from + 1, to - 1, out);
+        if (to - from >= 3 && t[from].kind == TokenKind::Identifier && numericTypeName(t[from].text) &&
+            t[from + 1].text == "(" && t[to - 1].text == ")")
+            return flatten(t, from + 2, to - 1, out);
+        size_t pos = from;
+        double v = 0;
+        if (expression(t, pos, to, v, 0) && pos == to) out.push_back(float(v));
+    }
+
+    // Constant expressions by precedence climbing; false when something is not constant.
+    bool expression(const std::vector<Token>& t, size_t& pos, size_t end, double& value, int minPrecedence) {
+        if (!unary(t, pos, end, value)) return false;
+        while (pos < end && t[pos].kind == TokenKind::Punct) {
+            const std::string op = t[pos].text;
+            const int p = op == "+" || op == "-" ? 1 : op == "*" || op == "/" ? 2 : 0;
+            if (p == 0 || p <= minPrecedence) break;
+            ++pos;
+            double right = 0;
+            if (!expression(t, pos, end, right, p)) return false;
+            value = op == "+" ? value + right : op == "-" ? value - right : op == "*" ? value * right
+                                                                            : (right != 0 ? value / right : 0.0);
+        }
+        return true;
+    }
+
+    bool unary(const std::vector<Token>& t, size_t& pos, size_t end, double& value) {
+        if (pos >= end || ++depthGuard_ > 200) return false;
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depthGuard_};
+        const Token& tok = t[pos++];
+        if (tok.kind == TokenKind::Punct && (tok.text == "-" || tok.text == "+")) {
+            if (!unary(t, pos, end, value)) return false;
+            if (tok.text == "-") value = -value;
+            return true;
+        }
+        if (tok.kind == TokenKind::Punct && tok.text == "(") {
+            if (!expression(t, pos, end, value, 0) || pos >= end || t[pos].text != ")") return false;
+            ++pos;
+            return true;
+        }
+        if (tok.kind == TokenKind::Number) return numberValue(tok.text, value);
+        if (tok.text == "true" || tok.text == "TRUE") return value = 1, true;
+        if (tok.text == "false" || tok.text == "FALSE") return value = 0, true;
+        auto c = constants_.find(tok.text);
+        if (c != constants_.end()) return value = c->second, true;
+        return false;
     }
 
     // ---- state values ----
@@ -718,6 +771,7 @@ private:
     size_t pos_ = 0;
     MatrixPacking defaultPacking_ = MatrixPacking::ColumnMajor;
     std::map<std::string, double> constants_;
+    int depthGuard_ = 0;
 };
 
 }  // namespace
