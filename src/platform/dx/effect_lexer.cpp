@@ -355,7 +355,15 @@ private:
     }
 
     long long primary() {
-        if (pos_ >= tokens_->size()) return 0;
+        // Nesting deep enough to exhaust the stack is not an expression anyone wrote.
+        if (pos_ >= tokens_->size() || nesting_ > 256) return 0;
+        ++nesting_;
+        const long long value = primaryValue();
+        --nesting_;
+        return value;
+    }
+
+    long long primaryValue() {
         const Token& t = (*tokens_)[pos_++];
         if (t.text == "(") {
             long long v = binary(0);
@@ -415,6 +423,7 @@ private:
     std::set<std::string> active_;
     const std::vector<Token>* tokens_ = nullptr;
     size_t pos_ = 0;
+    int nesting_ = 0;
     bool tooLong_ = false;
 };
 

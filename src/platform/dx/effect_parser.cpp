@@ -275,7 +275,12 @@ private:
     }
 
     void item(const std::vector<Token>& t, size_t from, size_t to, std::vector<float>& out) {
-        if (from >= to) return;
+        if (from >= to || depthGuard_ > 200) return;
+        ++depthGuard_;
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depthGuard_};
         if (t[from].text == "{" && t[to - 1].text == "}") return flatten(t, from + 1, to - 1, out);
         if (to - from >= 3 && t[from].kind == TokenKind::Identifier && numericTypeName(t[from].text) &&
             t[from + 1].text == "(" && t[to - 1].text == ")")
@@ -412,7 +417,11 @@ private:
             v.parameter = inner[0].text;
             return v;
         }
-        if (info.kind == StateValueKind::Object) fail("expected a parameter name for " + std::string(info.name));
+        if (info.kind == StateValueKind::Object) {
+            if (inner.size() == 1 && inner[0].kind == TokenKind::Identifier)
+                throw ParseError{inner[0], "unknown parameter '" + inner[0].text + "' in " + info.name};
+            fail("expected a parameter name for " + std::string(info.name));
+        }
         // Names joined by |, numbers, vectors.
         uint32_t bits = 0;
         bool anyName = false;

@@ -200,6 +200,8 @@ void rewriteForGlslang(std::vector<Token>& t) {
     }
     int serial = 0;
     for (size_t i = 0; i < t.size(); ++i) {
+        // Casts copy their operand; nested ones must not be able to grow a file without bound.
+        if (t.size() > (1u << 20)) break;
         if (rewriteArrayCast(t, i)) continue;
         if (t[i].kind == TokenKind::Identifier) {
             if (rewriteFlatInitializer(t, i)) continue;
