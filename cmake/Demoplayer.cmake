@@ -41,6 +41,8 @@ function(dp_add_test name)
   target_compile_definitions(${name} PRIVATE
     DP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DP_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Empty values would shift the property list, so only given properties are passed.
+  # Compiled effect shaders go to a cache inside the build tree, never to the user's own cache.
+  list(APPEND ARG_ENV "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache")
   set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")

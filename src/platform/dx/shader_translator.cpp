@@ -384,8 +384,6 @@ std::string shaderSource(const EffectDescription& effect, size_t index, std::str
     EffectDescription e = effect;
     for (EffectParameter& p : e.parameters) {
         if (p.type == ParamType::Sampler && p.dimension == SamplerDim::Unknown) p.dimension = usedDimension(effect, p.name);
-        // Texture shaders read no parameters: their function sees only the texel position and size.
-        if (c.stage == ShaderStage::Texture) p.firstRegister = -1;
     }
     WrapperBuilder builder(e, c);
     Wrapper w = builder.build();

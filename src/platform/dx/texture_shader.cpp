@@ -1,6 +1,9 @@
 #include "platform/dx/texture_shader.h"
 
+#include <algorithm>
+
 #include "platform/dx/effect_parser.h"
+#include "platform/dx/effect_value_layout.h"
 #include "platform/dx/shader_translator.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/surface.h"
@@ -83,6 +86,16 @@ bool fillTextureWithShader(gfx::Device& device, gfx::Texture& texture, const std
     bool ok = true;
     {
         SavedTargetState saved(device);
+        // The shader's constants hold the parameters' initial values, as after SetDefaults.
+        for (uint32_t index : translated.parameters) {
+            const EffectParameter& p = d.parameters[index];
+            if (p.type != ParamType::Float || p.firstRegister < 0) continue;
+            std::vector<float> registers(size_t(valueRegisters(p)) * 4, 0.0f);
+            std::vector<float> initial = p.initialValue;
+            if (initial.size() == 1) initial.assign(p.componentCount(), initial[0]);
+            writeLogical(p, registers, initial.data(), uint32_t(std::min<size_t>(initial.size(), p.componentCount())), 0);
+            device.SetPixelShaderConstantF(uint32_t(p.firstRegister), registers.data(), p.registerCount);
+        }
         device.SetVertexShader(nullptr);
         device.SetPixelShader(shader);
         device.SetDepthStencilSurface(nullptr);

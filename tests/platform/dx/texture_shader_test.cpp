@@ -16,10 +16,15 @@ namespace {
 using gfx::testing::DeviceTest;
 
 constexpr const char* kShaderFile = R"(
-// A texture shader of the era: position and texel size in, colour out.
+// A texture shader of the era beside an effect's other code: position and texel size in, colour out,
+// with a parameter at its initial value.
+float4x4 WorldViewProjection;
+float Scale = 4.0;
+float4 ObjectVS(float4 p : POSITION) : POSITION { return mul(p, WorldViewProjection); }
+
 float4 Gradient(float3 pos : POSITION, float3 texelSize : PSIZE) : COLOR
 {
-    return float4(pos.x, pos.y, pos.x * pos.y, texelSize.x * 4.0);
+    return float4(pos.x, pos.y, pos.x * pos.y, texelSize.x * Scale);
 }
 )";
 
