@@ -284,4 +284,87 @@ TEST_F(EffectDrawTest, ParameterChangedBetweenDrawsReachesTheShaderThroughCommit
     EXPECT_EQ(at(image, 50, 20), 0xffff0000u);
 }
 
+// A pixel shader over the fixed-function vertex stage, a vertex shader picked from an array by an int
+// parameter, and Begin's flag that leaves the pass's states in place.
+constexpr const char* kMixEffect = R"(
+int Choice = 0;
+float4 Half = {0.5, 0.5, 0.5, 1.0};
+
+float4 ColorVS(float4 pos : POSITION, uniform float4 color, out float4 diffuse : COLOR0) : POSITION
+{
+    diffuse = color;
+    return pos;
+}
+
+VertexShader Choices[2] = { compile vs_2_0 ColorVS(float4(1, 0, 0, 1)), compile vs_2_0 ColorVS(float4(0, 0, 1, 1)) };
+
+float4 HalfPS(float4 diffuse : COLOR0) : COLOR { return diffuse * Half; }
+
+technique FixedVertices { pass P { VertexShader = NULL; PixelShader = compile ps_2_0 HalfPS(); CullMode = None; } }
+technique Chosen { pass P { VertexShader = (Choices[Choice]); PixelShader = NULL; CullMode = None; } }
+)";
+
+TEST_F(EffectDrawTest, PixelShaderReadsTheFixedFunctionVertexColour) {
+    auto effect = load(kMixEffect);
+    ASSERT_TRUE(effect);
+    ASSERT_EQ(effect->SetTechnique(effect->GetTechniqueByName("FixedVertices")), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+    uint32_t passes = 0;
+    effect->Begin(&passes, 0);
+    effect->BeginPass(0);
+    ASSERT_EQ(drawQuad(-0.5f, -0.5f, 63.5f, 47.5f, 0xff80ff40), D3D_OK) << device->lastDrawError();
+    effect->EndPass();
+    effect->End();
+    // Half of (0x80, 0xff, 0x40): 64, 127.5, 32 as the 8-bit target rounds them.
+    const uint32_t pixel = at(pixels(), 20, 20);
+    EXPECT_NEAR(double((pixel >> 16) & 0xff), 64.0, 1.0);
+    EXPECT_NEAR(double((pixel >> 8) & 0xff), 127.5, 1.0);
+    EXPECT_NEAR(double(pixel & 0xff), 32.0, 1.0);
+}
+
+TEST_F(EffectDrawTest, AnIntParameterChoosesTheVertexShaderOfAnArray) {
+    auto effect = load(kMixEffect);
+    ASSERT_TRUE(effect);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    ASSERT_EQ(effect->SetTechnique(effect->GetTechniqueByName("Chosen")), D3D_OK);
+    for (int choice : {0, 1}) {
+        effect->SetInt(effect->GetParameterByName(dx::kNoHandle, "Choice"), choice);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+        uint32_t passes = 0;
+        effect->Begin(&passes, 0);
+        effect->BeginPass(0);
+        drawXyzQuad(-1.0f, -1.0f, 1.0f, 1.0f);
+        effect->EndPass();
+        effect->End();
+        // Stage 0 modulates the (absent) texture's white with the shader's diffuse colour.
+        EXPECT_EQ(at(pixels(), 20, 20), choice == 0 ? 0xffff0000u : 0xff0000ffu) << choice;
+    }
+}
+
+TEST_F(EffectDrawTest, BeginWithoutSavingLeavesThePassStatesInPlace) {
+    auto effect = load(kStateEffect);
+    ASSERT_TRUE(effect);
+    uint32_t passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, dx::D3DXFX_DONOTSAVESTATE), D3D_OK);
+    effect->BeginPass(0);
+    effect->EndPass();
+    effect->End();
+    DWORD value = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &value);
+    EXPECT_EQ(value, DWORD(D3DCULL_CW));
+    device->GetRenderState(D3DRS_ALPHABLENDENABLE, &value);
+    EXPECT_EQ(value, 1u);
+
+    // Saving everything but the shaders: the cull mode comes back, the vertex shader stays.
+    ASSERT_EQ(effect->Begin(&passes, dx::D3DXFX_DONOTSAVESHADERSTATE), D3D_OK);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    effect->End();
+    device->GetRenderState(D3DRS_CULLMODE, &value);
+    EXPECT_EQ(value, DWORD(D3DCULL_CW));
+    gfx::VertexShader* vs = nullptr;
+    device->GetVertexShader(&vs);
+    EXPECT_NE(vs, nullptr);
+    if (vs) vs->Release();
+}
+
 }  // namespace
