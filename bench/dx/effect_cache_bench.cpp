@@ -31,11 +31,18 @@ std::string effectSource(int n) {
            "texture Tex; sampler2D S = sampler_state { Texture = <Tex>; MinFilter = Linear; };\n"
            "struct VO { float4 p : POSITION; float3 n : TEXCOORD1; float2 uv : TEXCOORD0; };\n"
            "VO VS(float4 p : POSITION, float3 n : NORMAL, float2 uv : TEXCOORD0) {\n"
-           "  VO o; o.p = mul(p, WorldViewProjection); o.n = mul(n, (float3x3)World) * " + k + ".0;\n"
-           "  o.uv = uv * " + k + ".5; return o; }\n"
+           "  VO o; o.p = mul(p, WorldViewProjection); o.n = mul(n, (float3x3)World) * " +
+           k +
+           ".0;\n"
+           "  o.uv = uv * " +
+           k +
+           ".5; return o; }\n"
            "float4 PS(VO i) : COLOR { float l = saturate(dot(normalize(i.n), -LightDir));\n"
-           "  return tex2D(S, i.uv) * (l + 0.0" + k + "); }\n"
-           "technique T { pass P { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n";
+           "  return tex2D(S, i.uv) * (l + 0.0" +
+           k +
+           "); }\n"
+           "technique T { pass P { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } "
+           "}\n";
 }
 
 }  // namespace
@@ -60,7 +67,8 @@ int main() {
         for (const std::string& source : sources) {
             std::vector<std::string> errors;
             auto effect = dx::Effect::create(*device, source, "demo.fx", {}, &cache, errors);
-            if (!effect) std::fprintf(stderr, "effect_cache_bench: %s\n", errors.empty() ? "?" : errors[0].c_str());
+            if (!effect)
+                std::fprintf(stderr, "effect_cache_bench: %s\n", errors.empty() ? "?" : errors[0].c_str());
         }
     };
     {

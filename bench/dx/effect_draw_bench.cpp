@@ -113,9 +113,11 @@ public:
     BareOpenGLFrame() : target_(kSize, kSize, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT) {
         const char* vs =
             "#version 330 core\nlayout(location = 0) in vec3 a_position; uniform mat4 u_wvp;\n"
-            "void main() { vec4 p = vec4(a_position, 1.0) * u_wvp; gl_Position = vec4(p.x, -p.y, p.z * 2.0 - p.w, "
+            "void main() { vec4 p = vec4(a_position, 1.0) * u_wvp; gl_Position = vec4(p.x, -p.y, p.z * 2.0 - "
+            "p.w, "
             "p.w); }\n";
-        const char* fs = "#version 330 core\nuniform vec4 u_tint; out vec4 o_color;\nvoid main() { o_color = u_tint; }\n";
+        const char* fs =
+            "#version 330 core\nuniform vec4 u_tint; out vec4 o_color;\nvoid main() { o_color = u_tint; }\n";
         program_ = glCreateProgram();
         glAttachShader(program_, compile(GL_VERTEX_SHADER, vs));
         glAttachShader(program_, compile(GL_FRAGMENT_SHADER, fs));

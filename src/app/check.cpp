@@ -43,7 +43,8 @@ std::string indented(const std::string& text) {
 bool isEffectFile(const std::string& name) {
     if (name.size() < 3) return false;
     std::string tail = name.substr(name.size() - 3);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return tail == ".fx";
 }
 
@@ -145,8 +146,9 @@ int runCheck(const std::string& target) {
     }
     for (const Problem& p : problems) std::printf("%s: %s\n", p.where.c_str(), p.what.c_str());
     std::printf("check: %s: %zu problem%s, %d scene%s, %d scriplet%s compiled, %d of %zu effect%s compiled\n",
-                demoName.c_str(), problems.size(), problems.size() == 1 ? "" : "s", scenes, scenes == 1 ? "" : "s",
-                compiled, compiled == 1 ? "" : "s", effectsCompiled, effects.size(), effects.size() == 1 ? "" : "s");
+                demoName.c_str(), problems.size(), problems.size() == 1 ? "" : "s", scenes,
+                scenes == 1 ? "" : "s", compiled, compiled == 1 ? "" : "s", effectsCompiled, effects.size(),
+                effects.size() == 1 ? "" : "s");
     demo::demoState.scriptDemo = nullptr;
     engine.database = nullptr;
     return problems.empty() ? 0 : 1;

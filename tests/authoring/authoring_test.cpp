@@ -32,7 +32,9 @@ std::string description(const std::string& scenes) {
     return "5\n{LAYER\n" + scenes + "}LAYER\n{TIMETAGS\n}TIMETAGS\n\n{LIGHTS\n}LIGHTS\n";
 }
 
-std::string scene(const std::string& header) { return "{SCENE\n" + header + "\n}SCENE\n"; }
+std::string scene(const std::string& header) {
+    return "{SCENE\n" + header + "\n}SCENE\n";
+}
 
 class Check : public ::testing::Test {
 protected:
@@ -46,7 +48,8 @@ protected:
 };
 
 TEST_F(Check, ACleanDemoPasses) {
-    test::writeFile(dir / "main.demo", description(scene("a good.as 0 10 0 0 0") + scene("b good.as 5 20 0 0 0")));
+    test::writeFile(dir / "main.demo",
+                    description(scene("a good.as 0 10 0 0 0") + scene("b good.as 5 20 0 0 0")));
     const Result r = check("main.demo");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("0 problems, 2 scenes, 2 scriplets compiled"), std::string::npos) << r.output;
@@ -67,25 +70,27 @@ TEST_F(Check, EffectsOfThePackageAreCompiledAndTheirErrorsListed) {
                     "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
     test::writeFile(dir / "fx" / "unclosed.fx", "technique T { pass P { CullMode = None;\n");
     // The compiled-shader cache goes to a folder of the test's own.
-    const Result checked =
-        demoplayer("--check " + (dir / "main.demo").string(), "XDG_CACHE_HOME=" + (dir / "cache").string() + " ");
+    const Result checked = demoplayer("--check " + (dir / "main.demo").string(),
+                                      "XDG_CACHE_HOME=" + (dir / "cache").string() + " ");
     EXPECT_EQ(checked.exitCode, 1) << checked.output;
-    for (const char* expected : {"FX: [fx/broken.fx] line 6: ps_2_0 PS does not compile", "FX: [fx/broken.fx] line 4: 'undefinedName' : unknown variable",
-                                 "fx/unclosed.fx: FX: fx/unclosed.fx(1): pass P is never closed",
-                                 "1 of 3 effects compiled"})
+    for (const char* expected :
+         {"FX: [fx/broken.fx] line 6: ps_2_0 PS does not compile",
+          "FX: [fx/broken.fx] line 4: 'undefinedName' : unknown variable",
+          "fx/unclosed.fx: FX: fx/unclosed.fx(1): pass P is never closed", "1 of 3 effects compiled"})
         EXPECT_NE(checked.output.find(expected), std::string::npos) << expected << "\n" << checked.output;
     EXPECT_EQ(checked.output.find("good.fx:"), std::string::npos) << checked.output;
 }
 
 TEST_F(Check, EveryProblemIsListed) {
     test::writeFile(dir / "inc.demo", "5\n{LAYER\n{SCENE\nx good.as 0 1 0 0 0\n");
-    test::writeFile(dir / "main.demo", description(scene("a bad.as 0 10 0 0 0") + scene("b norender.as 0 10 0 0 0") +
-                                                   scene("c missing.as 0 10 0 0 0") + scene("d good.as 0 1 0 0 0")));
+    test::writeFile(dir / "main.demo",
+                    description(scene("a bad.as 0 10 0 0 0") + scene("b norender.as 0 10 0 0 0") +
+                                scene("c missing.as 0 10 0 0 0") + scene("d good.as 0 1 0 0 0")));
     Result r = check("main.demo");
     EXPECT_EQ(r.exitCode, 1);
-    for (const char* expected : {"scene a (bad.as):", "Syntax error in script", "section (3, 1)", "Expected ',' or ';'",
-                                 "scene b (norender.as):", "No render() function",
-                                 "scene c: scriplet missing.as not found"}) {
+    for (const char* expected :
+         {"scene a (bad.as):", "Syntax error in script", "section (3, 1)", "Expected ',' or ';'",
+          "scene b (norender.as):", "No render() function", "scene c: scriplet missing.as not found"}) {
         EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
     }
     EXPECT_NE(r.output.find("3 problems, 4 scenes, 1 scriplet compiled"), std::string::npos) << r.output;
@@ -94,7 +99,8 @@ TEST_F(Check, EveryProblemIsListed) {
     test::writeFile(dir / "nolayer.demo", "5\n\n{LAYER\n");
     r = check("broken.demo");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.output.find("inc.demo: the text ends in the middle of a record"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("inc.demo: the text ends in the middle of a record"), std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("broken.demo: Error loading include i"), std::string::npos) << r.output;
     r = check("nolayer.demo");
     EXPECT_NE(r.output.find("nolayer.demo: Error searching for {LAYER"), std::string::npos) << r.output;
@@ -127,8 +133,9 @@ TEST_F(Check, PackagesAreCheckedLikeLooseFiles) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("0 problems, 1 scene, 1 scriplet compiled"), std::string::npos) << r.output;
 
-    pack("broken.dat", description(scene("a scenes\\bad.as 0 10 0 0 0") + scene("b scenes\\gone.as 0 10 0 0 0")) +
-                           "trailing words after the lights are ignored\n");
+    pack("broken.dat",
+         description(scene("a scenes\\bad.as 0 10 0 0 0") + scene("b scenes\\gone.as 0 10 0 0 0")) +
+             "trailing words after the lights are ignored\n");
     r = check("broken.dat");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("scene a (scenes\\bad.as):"), std::string::npos) << r.output;
@@ -147,8 +154,10 @@ TEST(Start, PlaybackBeginsAtTheGivenTime) {
     test::TempDir dir;
     test::writeFile(dir / "t.as", "void render(float t) { logPrint1f('time', t); }\n");
     test::writeFile(dir / "main.demo", description(scene("t t.as 0 -1 0 0 0")));
-    test::writeFile(dir / "splash.jpg", test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/splash.jpg"));
-    test::writeFile(dir / "loader.jpg", test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/loader.jpg"));
+    test::writeFile(dir / "splash.jpg",
+                    test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/splash.jpg"));
+    test::writeFile(dir / "loader.jpg",
+                    test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/loader.jpg"));
     test::writeFile(dir / "loader_bar.jpg",
                     test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/loader_bar.jpg"));
     test::CurrentDir cd(dir.path());

@@ -75,8 +75,9 @@ protected:
         RenderApiTest::SetUp();
         cwd_ = std::make_unique<test::CurrentDir>(dir_.path());
         test::writeFile(dir_ / "fx" / "bind.fx", kBindingEffect);
-        test::writeFile(dir_ / "fx" / "broken.fx", "float4 PS() : COLOR { return nothing; }\n"
-                                                    "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
+        test::writeFile(dir_ / "fx" / "broken.fx",
+                        "float4 PS() : COLOR { return nothing; }\n"
+                        "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
         test::writeFile(dir_ / "fill.fx", kTextureShader);
         engine.database = &store_;
         renderState.shaderCache = std::make_unique<dx::ShaderCache>("-");

@@ -48,7 +48,8 @@ Effect::Effect(gfx::Device& device, EffectDescription description)
             // One number fills every component (float4 c = 0.5), as the compiler's scalar promotion does.
             std::vector<float> initial = p.initialValue;
             if (initial.size() == 1) initial.assign(p.componentCount(), initial[0]);
-            writeLogical(p, values_[i].registers, initial.data(), uint32_t(std::min<size_t>(initial.size(), p.componentCount())), 0);
+            writeLogical(p, values_[i].registers, initial.data(),
+                         uint32_t(std::min<size_t>(initial.size(), p.componentCount())), 0);
         }
     }
 }
@@ -63,9 +64,9 @@ Effect::~Effect() {
         if (v.texture) v.texture->Release();
 }
 
-std::unique_ptr<Effect> Effect::create(gfx::Device& device, const std::string& text, const std::string& fileName,
-                                       const IncludeReader& include, ShaderCache* cache,
-                                       std::vector<std::string>& errors) {
+std::unique_ptr<Effect> Effect::create(gfx::Device& device, const std::string& text,
+                                       const std::string& fileName, const IncludeReader& include,
+                                       ShaderCache* cache, std::vector<std::string>& errors) {
     ParseResult parsed = parseEffect(text, fileName, include);
     if (!parsed.errors.empty()) {
         for (const std::string& e : parsed.errors) errors.push_back("FX: " + e);
@@ -105,11 +106,12 @@ bool Effect::compileShaders(ShaderCache* cache, std::vector<std::string>& errors
             continue;
         }
         std::string why;
-        HRESULT hr = c.stage == ShaderStage::Vertex ? device_.CreateVertexShader(t.code, &shaders_[i].vertex, &why)
-                                                    : device_.CreatePixelShader(t.code, &shaders_[i].pixel, &why);
+        HRESULT hr = c.stage == ShaderStage::Vertex
+                         ? device_.CreateVertexShader(t.code, &shaders_[i].vertex, &why)
+                         : device_.CreatePixelShader(t.code, &shaders_[i].pixel, &why);
         if (FAILED(hr)) {
-            errors.push_back("FX: [" + c.where.file + "] line " + std::to_string(c.where.line) + ": " + c.entry +
-                             " was translated but the driver refused it: " + why);
+            errors.push_back("FX: [" + c.where.file + "] line " + std::to_string(c.where.line) + ": " +
+                             c.entry + " was translated but the driver refused it: " + why);
             ok = false;
             continue;
         }
@@ -125,7 +127,8 @@ namespace {
 
 bool sameWithoutCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -276,11 +279,15 @@ void Effect::applySampler(const EffectParameter& sampler, DWORD stage) {
 
 void Effect::apply(const StateAssignment& a) {
     switch (a.cls) {
-        case StateClass::RenderState: device_.SetRenderState(D3DRENDERSTATETYPE(a.state), dwordOf(a)); break;
+        case StateClass::RenderState:
+            device_.SetRenderState(D3DRENDERSTATETYPE(a.state), dwordOf(a));
+            break;
         case StateClass::TextureStage:
             device_.SetTextureStageState(a.index, D3DTEXTURESTAGESTATETYPE(a.state), dwordOf(a));
             break;
-        case StateClass::Sampler: device_.SetSamplerState(a.index, D3DSAMPLERSTATETYPE(a.state), dwordOf(a)); break;
+        case StateClass::Sampler:
+            device_.SetSamplerState(a.index, D3DSAMPLERSTATETYPE(a.state), dwordOf(a));
+            break;
         case StateClass::Texture: {
             const EffectHandle h = GetParameterByName(kNoHandle, a.value.parameter);
             device_.SetTexture(a.index, h && !a.value.null ? values_[h - 1].texture : nullptr);
@@ -311,7 +318,9 @@ void Effect::apply(const StateAssignment& a) {
             device_.SetTransform(D3DTRANSFORMSTATETYPE(a.state), &m);
             break;
         }
-        case StateClass::LightEnable: device_.LightEnable(a.index, int32_t(dwordOf(a))); break;
+        case StateClass::LightEnable:
+            device_.LightEnable(a.index, int32_t(dwordOf(a)));
+            break;
         case StateClass::Light: {
             D3DLIGHT9 light{};
             if (FAILED(device_.GetLight(a.index, &light))) light.Type = D3DLIGHT_DIRECTIONAL;
@@ -328,20 +337,47 @@ void Effect::apply(const StateAssignment& a) {
             };
             const float first = n.empty() ? 0.0f : n[0];
             switch (a.state) {
-                case kLightType: light.Type = D3DLIGHTTYPE(dwordOf(a)); break;
-                case kLightDiffuse: color(light.Diffuse); break;
-                case kLightSpecular: color(light.Specular); break;
-                case kLightAmbient: color(light.Ambient); break;
-                case kLightPosition: vector(light.Position); break;
-                case kLightDirection: vector(light.Direction); break;
-                case kLightRange: light.Range = first; break;
-                case kLightFalloff: light.Falloff = first; break;
-                case kLightAttenuation0: light.Attenuation0 = first; break;
-                case kLightAttenuation1: light.Attenuation1 = first; break;
-                case kLightAttenuation2: light.Attenuation2 = first; break;
-                case kLightTheta: light.Theta = first; break;
-                case kLightPhi: light.Phi = first; break;
-                default: break;
+                case kLightType:
+                    light.Type = D3DLIGHTTYPE(dwordOf(a));
+                    break;
+                case kLightDiffuse:
+                    color(light.Diffuse);
+                    break;
+                case kLightSpecular:
+                    color(light.Specular);
+                    break;
+                case kLightAmbient:
+                    color(light.Ambient);
+                    break;
+                case kLightPosition:
+                    vector(light.Position);
+                    break;
+                case kLightDirection:
+                    vector(light.Direction);
+                    break;
+                case kLightRange:
+                    light.Range = first;
+                    break;
+                case kLightFalloff:
+                    light.Falloff = first;
+                    break;
+                case kLightAttenuation0:
+                    light.Attenuation0 = first;
+                    break;
+                case kLightAttenuation1:
+                    light.Attenuation1 = first;
+                    break;
+                case kLightAttenuation2:
+                    light.Attenuation2 = first;
+                    break;
+                case kLightTheta:
+                    light.Theta = first;
+                    break;
+                case kLightPhi:
+                    light.Phi = first;
+                    break;
+                default:
+                    break;
             }
             device_.SetLight(a.index, &light);
             break;
@@ -354,12 +390,23 @@ void Effect::apply(const StateAssignment& a) {
             for (size_t i = 0; i < std::min<size_t>(4, n.size()); ++i) f[i] = n[i];
             const D3DCOLORVALUE c{f[0], f[1], f[2], f[3]};
             switch (a.state) {
-                case kMaterialDiffuse: m.Diffuse = c; break;
-                case kMaterialAmbient: m.Ambient = c; break;
-                case kMaterialSpecular: m.Specular = c; break;
-                case kMaterialEmissive: m.Emissive = c; break;
-                case kMaterialPower: m.Power = f[0]; break;
-                default: break;
+                case kMaterialDiffuse:
+                    m.Diffuse = c;
+                    break;
+                case kMaterialAmbient:
+                    m.Ambient = c;
+                    break;
+                case kMaterialSpecular:
+                    m.Specular = c;
+                    break;
+                case kMaterialEmissive:
+                    m.Emissive = c;
+                    break;
+                case kMaterialPower:
+                    m.Power = f[0];
+                    break;
+                default:
+                    break;
             }
             device_.SetMaterial(&m);
             break;
@@ -415,7 +462,8 @@ void Effect::save(const EffectTechnique& t, DWORD flags) {
                     }
                     break;
                 case StateClass::SamplerObject:
-                    if (const EffectParameter* p = parameter(GetParameterByName(kNoHandle, a.value.parameter)))
+                    if (const EffectParameter* p =
+                            parameter(GetParameterByName(kNoHandle, a.value.parameter)))
                         saveSampler(*p, a.index);
                     break;
                 case StateClass::VertexShader:
@@ -426,13 +474,17 @@ void Effect::save(const EffectTechnique& t, DWORD flags) {
                     device_.GetPixelShader(&s.pixel);
                     // Samplers the shaders read are set by the passes too.
                     for (const StateAssignment& b : pass.states) {
-                        const int index = (b.cls == StateClass::VertexShader || b.cls == StateClass::PixelShader) ? shaderFor(b) : -1;
+                        const int index =
+                            (b.cls == StateClass::VertexShader || b.cls == StateClass::PixelShader)
+                                ? shaderFor(b)
+                                : -1;
                         if (index < 0) continue;
                         for (uint32_t pi : shaders_[size_t(index)].parameters) {
                             const EffectParameter& p = d_.parameters[pi];
                             if (p.type == ParamType::Sampler && p.firstRegister >= 0) {
                                 const DWORD stage = b.cls == StateClass::VertexShader
-                                                        ? D3DVERTEXTEXTURESAMPLER0 + std::min<DWORD>(DWORD(p.firstRegister), 3)
+                                                        ? D3DVERTEXTEXTURESAMPLER0 +
+                                                              std::min<DWORD>(DWORD(p.firstRegister), 3)
                                                         : DWORD(p.firstRegister);
                                 saveSampler(p, stage);
                             }
@@ -473,7 +525,8 @@ void Effect::restore() {
     for (auto it = s.renderStates.rbegin(); it != s.renderStates.rend(); ++it)
         device_.SetRenderState(D3DRENDERSTATETYPE(it->first), it->second);
     for (auto it = s.stageStates.rbegin(); it != s.stageStates.rend(); ++it)
-        device_.SetTextureStageState(std::get<0>(*it), D3DTEXTURESTAGESTATETYPE(std::get<1>(*it)), std::get<2>(*it));
+        device_.SetTextureStageState(std::get<0>(*it), D3DTEXTURESTAGESTATETYPE(std::get<1>(*it)),
+                                     std::get<2>(*it));
     for (auto it = s.samplerStates.rbegin(); it != s.samplerStates.rend(); ++it)
         device_.SetSamplerState(std::get<0>(*it), D3DSAMPLERSTATETYPE(std::get<1>(*it)), std::get<2>(*it));
     for (auto& [stage, texture] : s.textures) {
@@ -507,7 +560,9 @@ void Effect::uploadParameters(bool all) {
                 bool dirty = v.version > committed_;
                 // A sampler changes with the texture its block names.
                 for (const StateAssignment& s : p.samplerStates) {
-                    const EffectHandle t = s.cls == StateClass::Texture ? GetParameterByName(kNoHandle, s.value.parameter) : kNoHandle;
+                    const EffectHandle t = s.cls == StateClass::Texture
+                                               ? GetParameterByName(kNoHandle, s.value.parameter)
+                                               : kNoHandle;
                     dirty |= t && values_[t - 1].version > committed_;
                 }
                 if (!dirty) continue;
@@ -549,6 +604,8 @@ void Effect::uploadParameters(bool all) {
     committed_ = version_;
 }
 
-void Effect::changed(uint32_t index) { values_[index].version = ++version_; }
+void Effect::changed(uint32_t index) {
+    values_[index].version = ++version_;
+}
 
 }  // namespace dx

@@ -42,9 +42,9 @@ class Effect {
 public:
     // Parses and compiles `text` (the file `fileName`). Null when the file does not parse or a shader
     // does not compile; `errors` then holds one message per problem, naming the file and line.
-    static std::unique_ptr<Effect> create(gfx::Device& device, const std::string& text, const std::string& fileName,
-                                          const IncludeReader& include, ShaderCache* cache,
-                                          std::vector<std::string>& errors);
+    static std::unique_ptr<Effect> create(gfx::Device& device, const std::string& text,
+                                          const std::string& fileName, const IncludeReader& include,
+                                          ShaderCache* cache, std::vector<std::string>& errors);
     // Parses and translates every shader of `text` without a device (authoring checks); false with the
     // messages in `errors`. Warnings (asm blocks, unknown states) are added to `errors` too.
     static bool check(const std::string& text, const std::string& fileName, const IncludeReader& include,

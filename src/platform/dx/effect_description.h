@@ -47,11 +47,11 @@ struct Annotation {
 // number, or a reference to a parameter (a texture, a sampler, a matrix, an int selecting an array entry).
 struct StateValue {
     std::vector<float> numbers;
-    uint32_t dword = 0;              // the number as Direct3D reads it (enum value, bool, colour, float bits)
-    std::string parameter;           // a referenced parameter, when not empty
-    std::string indexParameter;      // `shaders[Index]`: the int parameter choosing the array entry
-    int shaderIndex = -1;            // a compiled shader of EffectDescription::shaders; -1 when none
-    bool null = false;               // NULL (no shader, no texture)
+    uint32_t dword = 0;          // the number as Direct3D reads it (enum value, bool, colour, float bits)
+    std::string parameter;       // a referenced parameter, when not empty
+    std::string indexParameter;  // `shaders[Index]`: the int parameter choosing the array entry
+    int shaderIndex = -1;        // a compiled shader of EffectDescription::shaders; -1 when none
+    bool null = false;           // NULL (no shader, no texture)
 };
 
 // Which table of the device a state assignment goes to.
@@ -63,9 +63,9 @@ enum class StateClass : uint8_t {
     VertexShader,
     PixelShader,
     Transform,
-    Light,     // a member of D3DLIGHT9 of light `index`
+    Light,  // a member of D3DLIGHT9 of light `index`
     LightEnable,
-    Material,  // a member of D3DMATERIAL9
+    Material,       // a member of D3DMATERIAL9
     SamplerObject,  // Sampler[stage] = (samplerParameter)
 };
 
@@ -103,7 +103,9 @@ struct EffectParameter {
     uint32_t registerCount = 0;
 
     bool isMatrix() const { return rows > 1 && type == ParamType::Float; }
-    bool isNumeric() const { return type == ParamType::Bool || type == ParamType::Int || type == ParamType::Float; }
+    bool isNumeric() const {
+        return type == ParamType::Bool || type == ParamType::Int || type == ParamType::Float;
+    }
     uint32_t componentCount() const { return uint32_t(rows) * columns * (elements ? elements : 1); }
 };
 

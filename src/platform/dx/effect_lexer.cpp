@@ -10,16 +10,21 @@
 namespace dx {
 namespace {
 
-bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool identStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool identChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 const char* const kPunct3[] = {"<<=", ">>=", "..."};
-const char* const kPunct2[] = {"==", "!=", "<=", ">=", "&&", "||", "++", "--", "+=", "-=", "*=", "/=", "%=",
-                               "&=", "|=", "^=", "<<", ">>", "::", "##"};
+const char* const kPunct2[] = {"==", "!=", "<=", ">=", "&&", "||", "++", "--", "+=", "-=",
+                               "*=", "/=", "%=", "&=", "|=", "^=", "<<", ">>", "::", "##"};
 
 // Guards against files built to exhaust memory or time through the preprocessor.
 constexpr size_t kMaxTokens = 4u << 20;
 constexpr int kMaxIncludeDepth = 16;
+constexpr int kMaxIncludes = 256;
 constexpr int kMaxExpansionDepth = 64;
 
 }  // namespace
@@ -77,8 +82,8 @@ std::vector<Token> tokenize(const std::string& text, uint16_t file) {
                     }
                 }
             }
-            while (j < n && (text[j] == 'f' || text[j] == 'F' || text[j] == 'h' || text[j] == 'H' || text[j] == 'u' ||
-                             text[j] == 'U' || text[j] == 'l' || text[j] == 'L'))
+            while (j < n && (text[j] == 'f' || text[j] == 'F' || text[j] == 'h' || text[j] == 'H' ||
+                             text[j] == 'u' || text[j] == 'U' || text[j] == 'l' || text[j] == 'L'))
                 ++j;
             push(TokenKind::Number, i, j);
             i = j;
@@ -106,7 +111,8 @@ bool numberValue(const std::string& text, double& value) {
     if (text.empty()) return false;
     std::string t = text;
     const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
-    while (!t.empty() && std::string("fFhHuUlL").find(t.back()) != std::string::npos && !(hex && std::isxdigit(t.back())))
+    while (!t.empty() && std::string("fFhHuUlL").find(t.back()) != std::string::npos &&
+           !(hex && std::isxdigit(t.back())))
         t.pop_back();
     if (t.empty()) return false;
     char* end = nullptr;
@@ -130,11 +136,11 @@ class Preprocessor {
 public:
     Preprocessor(const IncludeReader& include, PreprocessResult& result) : include_(include), r_(result) {}
 
-    void define(const std::string& spec) {
-        const size_t eq = spec.find('=');
+    void define(const std::string& definition) {
+        const size_t eq = definition.find('=');
         Macro m;
-        const std::string name = spec.substr(0, eq);
-        if (eq != std::string::npos) m.body = tokenize(spec.substr(eq + 1), 0);
+        const std::string name = definition.substr(0, eq);
+        if (eq != std::string::npos) m.body = tokenize(definition.substr(eq + 1), 0);
         macros_[name] = m;
     }
 
@@ -166,7 +172,7 @@ public:
             }
             size_t end = i;
             while (end < tokens.size() && !(tokens[end].lineStart && tokens[end].kind == TokenKind::Punct &&
-                                             tokens[end].text == "#"))
+                                            tokens[end].text == "#"))
                 ++end;
             if (live()) {
                 std::vector<Token> run(tokens.begin() + long(i), tokens.begin() + long(end));
@@ -233,9 +239,14 @@ private:
                 name.clear();
                 for (size_t k = 2; k < line.size() && line[k].text != ">"; ++k) name += line[k].text;
             }
+            // Every include is read and expanded again; a file that includes itself twice per level would
+            // otherwise double the work with each level.
+            if (++includes_ > kMaxIncludes || tooLong_)
+                return error(hash.file, hash.line, "too many #include expansions");
             std::string text, reason;
             if (!include_ || !include_(name, text, reason))
-                return error(hash.file, hash.line, "cannot include \"" + name + "\"" + (reason.empty() ? "" : ": " + reason));
+                return error(hash.file, hash.line,
+                             "cannot include \"" + name + "\"" + (reason.empty() ? "" : ": " + reason));
             run(text, name, depth + 1);
         } else if (what == "pragma") {
             // pack_matrix changes how later matrices lie in registers; the parser reads it.
@@ -341,7 +352,8 @@ private:
                 bool paren = j < line.size() && line[j].text == "(";
                 if (paren) ++j;
                 const bool isDefined = j < line.size() && macros_.count(line[j].text);
-                raw.push_back(Token{TokenKind::Number, isDefined ? "1" : "0", line[k].file, line[k].line, false});
+                raw.push_back(
+                    Token{TokenKind::Number, isDefined ? "1" : "0", line[k].file, line[k].line, false});
                 k = paren ? j + 1 : j;
                 continue;
             }
@@ -381,8 +393,8 @@ private:
 
     static int precedence(const std::string& op) {
         static const std::map<std::string, int> table = {
-            {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},  {"==", 6}, {"!=", 6}, {"<", 7}, {">", 7},
-            {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9},  {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
+            {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5}, {"==", 6}, {"!=", 6}, {"<", 7},  {">", 7},
+            {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9}, {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
         auto f = table.find(op);
         return f == table.end() ? 0 : f->second;
     }
@@ -395,24 +407,42 @@ private:
             if (p == 0 || p <= minPrecedence) break;
             ++pos_;
             const long long right = binary(p);
-            if (op == "||") left = left || right;
-            else if (op == "&&") left = left && right;
-            else if (op == "|") left |= right;
-            else if (op == "^") left ^= right;
-            else if (op == "&") left &= right;
-            else if (op == "==") left = left == right;
-            else if (op == "!=") left = left != right;
-            else if (op == "<") left = left < right;
-            else if (op == ">") left = left > right;
-            else if (op == "<=") left = left <= right;
-            else if (op == ">=") left = left >= right;
-            else if (op == "<<") left = right >= 0 && right < 63 ? (long long)((unsigned long long)left << right) : 0;
-            else if (op == ">>") left = right >= 0 && right < 63 ? left >> right : 0;
-            else if (op == "+") left = (long long)((unsigned long long)left + (unsigned long long)right);
-            else if (op == "-") left = (long long)((unsigned long long)left - (unsigned long long)right);
-            else if (op == "*") left = (long long)((unsigned long long)left * (unsigned long long)right);
-            else if (op == "/") left = right == 0 || (right == -1 && left == LLONG_MIN) ? 0 : left / right;
-            else if (op == "%") left = right == 0 || right == -1 ? 0 : left % right;
+            if (op == "||")
+                left = left || right;
+            else if (op == "&&")
+                left = left && right;
+            else if (op == "|")
+                left |= right;
+            else if (op == "^")
+                left ^= right;
+            else if (op == "&")
+                left &= right;
+            else if (op == "==")
+                left = left == right;
+            else if (op == "!=")
+                left = left != right;
+            else if (op == "<")
+                left = left < right;
+            else if (op == ">")
+                left = left > right;
+            else if (op == "<=")
+                left = left <= right;
+            else if (op == ">=")
+                left = left >= right;
+            else if (op == "<<")
+                left = right >= 0 && right < 63 ? (long long)((unsigned long long)left << right) : 0;
+            else if (op == ">>")
+                left = right >= 0 && right < 63 ? left >> right : 0;
+            else if (op == "+")
+                left = (long long)((unsigned long long)left + (unsigned long long)right);
+            else if (op == "-")
+                left = (long long)((unsigned long long)left - (unsigned long long)right);
+            else if (op == "*")
+                left = (long long)((unsigned long long)left * (unsigned long long)right);
+            else if (op == "/")
+                left = right == 0 || (right == -1 && left == LLONG_MIN) ? 0 : left / right;
+            else if (op == "%")
+                left = right == 0 || right == -1 ? 0 : left % right;
         }
         return left;
     }
@@ -424,19 +454,22 @@ private:
     const std::vector<Token>* tokens_ = nullptr;
     size_t pos_ = 0;
     int nesting_ = 0;
+    int includes_ = 0;
     bool tooLong_ = false;
 };
 
 }  // namespace
 
-PreprocessResult preprocess(const std::string& text, const std::string& fileName, const IncludeReader& include,
-                            const std::vector<std::string>& predefined) {
+PreprocessResult preprocess(const std::string& text, const std::string& fileName,
+                            const IncludeReader& include, const std::vector<std::string>& predefined) {
     PreprocessResult result;
     Preprocessor p(include, result);
     for (const std::string& d : predefined) p.define(d);
     p.run(text, fileName, 0);
-    result.tokens.push_back(Token{TokenKind::End, "", 0, result.tokens.empty() ? 0 : result.tokens.back().line, true});
-    if (!result.tokens.empty() && result.tokens.size() > 1) result.tokens.back().file = result.tokens[result.tokens.size() - 2].file;
+    result.tokens.push_back(
+        Token{TokenKind::End, "", 0, result.tokens.empty() ? 0 : result.tokens.back().line, true});
+    if (!result.tokens.empty() && result.tokens.size() > 1)
+        result.tokens.back().file = result.tokens[result.tokens.size() - 2].file;
     return result;
 }
 

@@ -35,8 +35,8 @@ struct PreprocessResult {
 };
 
 // Preprocesses `text` (the file `fileName`), with `predefined` macros (NAME or NAME=VALUE).
-PreprocessResult preprocess(const std::string& text, const std::string& fileName, const IncludeReader& include,
-                            const std::vector<std::string>& predefined = {});
+PreprocessResult preprocess(const std::string& text, const std::string& fileName,
+                            const IncludeReader& include, const std::vector<std::string>& predefined = {});
 
 // A number token's value (decimal, hex, float with suffixes); false when it is not one.
 bool numberValue(const std::string& text, double& value);

@@ -32,7 +32,8 @@ namespace {
 bool iequal(const std::string& a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return i == a.size() && b[i] == '\0';
 }
 
@@ -45,9 +46,9 @@ struct ParseError {
 // The shape of a numeric HLSL type name: float4x3 -> Float, 4 rows, 3 columns.
 bool numericType(const std::string& name, ParamType& type, uint8_t& rows, uint8_t& columns) {
     static const std::pair<const char*, ParamType> kBases[] = {
-        {"float", ParamType::Float}, {"half", ParamType::Float}, {"double", ParamType::Float},
-        {"min16float", ParamType::Float}, {"int", ParamType::Int}, {"uint", ParamType::Int},
-        {"dword", ParamType::Int}, {"bool", ParamType::Bool}};
+        {"float", ParamType::Float},      {"half", ParamType::Float}, {"double", ParamType::Float},
+        {"min16float", ParamType::Float}, {"int", ParamType::Int},    {"uint", ParamType::Int},
+        {"dword", ParamType::Int},        {"bool", ParamType::Bool}};
     for (const auto& [base, t] : kBases) {
         const size_t len = std::char_traits<char>::length(base);
         if (name.compare(0, len, base) != 0) continue;
@@ -59,7 +60,8 @@ bool numericType(const std::string& name, ParamType& type, uint8_t& rows, uint8_
             columns = uint8_t(rest[0] - '0');
             return true;
         }
-        if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' && rest[2] <= '4') {
+        if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' &&
+            rest[2] <= '4') {
             rows = uint8_t(rest[0] - '0');
             columns = uint8_t(rest[2] - '0');
             return true;
@@ -71,28 +73,32 @@ bool numericType(const std::string& name, ParamType& type, uint8_t& rows, uint8_
 }
 
 bool textureType(const std::string& name, SamplerDim& dim) {
-    static const std::pair<const char*, SamplerDim> kTypes[] = {
-        {"texture", SamplerDim::Unknown}, {"texture1D", SamplerDim::Tex1D}, {"texture2D", SamplerDim::Tex2D},
-        {"texture3D", SamplerDim::Tex3D}, {"textureCUBE", SamplerDim::Cube}};
+    static const std::pair<const char*, SamplerDim> kTypes[] = {{"texture", SamplerDim::Unknown},
+                                                                {"texture1D", SamplerDim::Tex1D},
+                                                                {"texture2D", SamplerDim::Tex2D},
+                                                                {"texture3D", SamplerDim::Tex3D},
+                                                                {"textureCUBE", SamplerDim::Cube}};
     for (const auto& [n, d] : kTypes)
         if (iequal(name, n)) return dim = d, true;
     return false;
 }
 
 bool samplerType(const std::string& name, SamplerDim& dim) {
-    static const std::pair<const char*, SamplerDim> kTypes[] = {
-        {"sampler", SamplerDim::Unknown}, {"sampler1D", SamplerDim::Tex1D}, {"sampler2D", SamplerDim::Tex2D},
-        {"sampler3D", SamplerDim::Tex3D}, {"samplerCUBE", SamplerDim::Cube}};
+    static const std::pair<const char*, SamplerDim> kTypes[] = {{"sampler", SamplerDim::Unknown},
+                                                                {"sampler1D", SamplerDim::Tex1D},
+                                                                {"sampler2D", SamplerDim::Tex2D},
+                                                                {"sampler3D", SamplerDim::Tex3D},
+                                                                {"samplerCUBE", SamplerDim::Cube}};
     for (const auto& [n, d] : kTypes)
         if (iequal(name, n)) return dim = d, true;
     return false;
 }
 
 bool isModifier(const std::string& t) {
-    static const char* const kModifiers[] = {"static", "const", "uniform", "extern", "shared", "volatile",
-                                             "row_major", "column_major", "inline", "precise", "snorm",
-                                             "unorm", "nointerpolation", "linear", "centroid", "noperspective",
-                                             "in", "out", "inout", "groupshared"};
+    static const char* const kModifiers[] = {
+        "static",       "const",         "uniform", "extern", "shared", "volatile",        "row_major",
+        "column_major", "inline",        "precise", "snorm",  "unorm",  "nointerpolation", "linear",
+        "centroid",     "noperspective", "in",      "out",    "inout",  "groupshared"};
     for (const char* m : kModifiers)
         if (t == m) return true;
     return false;
@@ -126,7 +132,9 @@ private:
         if (!atEnd()) ++pos_;
         return t;
     }
-    bool is(const char* text, size_t k = 0) const { return peek(k).kind != TokenKind::String && peek(k).text == text; }
+    bool is(const char* text, size_t k = 0) const {
+        return peek(k).kind != TokenKind::String && peek(k).text == text;
+    }
     bool accept(const char* text) {
         if (!is(text)) return false;
         ++pos_;
@@ -135,7 +143,9 @@ private:
     void expect(const char* text) {
         if (!accept(text)) fail(std::string("expected '") + text + "'" + found());
     }
-    std::string found() const { return atEnd() ? " at the end of the file" : " before '" + peek().text + "'"; }
+    std::string found() const {
+        return atEnd() ? " at the end of the file" : " before '" + peek().text + "'";
+    }
     [[noreturn]] void fail(const std::string& what) const { throw ParseError{peek(), what}; }
     std::string identifier(const char* what) {
         if (peek().kind != TokenKind::Identifier) fail(std::string("expected ") + what + found());
@@ -149,7 +159,9 @@ private:
         return w.file + "(" + std::to_string(w.line) + ")";
     }
     void error(const Token& at, const std::string& what) { r_.errors.push_back(place(at) + ": " + what); }
-    void warn(const Token& at, const std::string& what) { r_.description.warnings.push_back(place(at) + ": " + what); }
+    void warn(const Token& at, const std::string& what) {
+        r_.description.warnings.push_back(place(at) + ": " + what);
+    }
 
     // Skips a balanced group that starts at the current token ({ ( [ or <).
     void skipGroup() {
@@ -300,8 +312,10 @@ private:
             ++pos;
             double right = 0;
             if (!expression(t, pos, end, right, p)) return false;
-            value = op == "+" ? value + right : op == "-" ? value - right : op == "*" ? value * right
-                                                                            : (right != 0 ? value / right : 0.0);
+            value = op == "+"   ? value + right
+                    : op == "-" ? value - right
+                    : op == "*" ? value * right
+                                : (right != 0 ? value / right : 0.0);
         }
         return true;
     }
@@ -345,7 +359,9 @@ private:
             std::vector<Token> arg = until(",");
             if (arg.empty()) fail("expected an argument" + found());
             std::string text;
-            for (const Token& a : arg) text += (text.empty() ? "" : " ") + (a.kind == TokenKind::String ? "\"" + a.text + "\"" : a.text);
+            for (const Token& a : arg)
+                text +=
+                    (text.empty() ? "" : " ") + (a.kind == TokenKind::String ? "\"" + a.text + "\"" : a.text);
             c.arguments.push_back(text);
             if (!accept(",")) break;
         }
@@ -379,7 +395,7 @@ private:
             v.null = true;
         } else {
             // (name), <name>, name, name[index] with index a number or an int parameter.
-            const bool paren = accept("(") , angle = !paren && accept("<");
+            const bool paren = accept("("), angle = !paren && accept("<");
             v.parameter = identifier("a shader");
             if (accept("[")) {
                 if (peek().kind == TokenKind::Number) {
@@ -405,7 +421,8 @@ private:
         if (tokens.empty()) fail("expected a value for " + std::string(info.name) + found());
         // A parameter reference: <name>, (name) or a name that is not a named value.
         std::vector<Token> inner = tokens;
-        if (inner.size() == 3 && ((inner[0].text == "<" && inner[2].text == ">") || (inner[0].text == "(" && inner[2].text == ")")))
+        if (inner.size() == 3 && ((inner[0].text == "<" && inner[2].text == ">") ||
+                                  (inner[0].text == "(" && inner[2].text == ")")))
             inner = {inner[1]};
         uint32_t named = 0;
         if (inner.size() == 1 && inner[0].kind == TokenKind::Identifier && iequal(inner[0].text, "NULL")) {
@@ -413,7 +430,8 @@ private:
             return v;
         }
         if (inner.size() == 1 && inner[0].kind == TokenKind::Identifier &&
-            !namedStateValue(info.values, inner[0].text, named) && r_.description.findParameter(inner[0].text)) {
+            !namedStateValue(info.values, inner[0].text, named) &&
+            r_.description.findParameter(inner[0].text)) {
             v.parameter = inner[0].text;
             return v;
         }
@@ -429,8 +447,8 @@ private:
             if (t.kind == TokenKind::Identifier && namedStateValue(info.values, t.text, named)) {
                 bits |= named;
                 anyName = true;
-            } else if (t.kind == TokenKind::Identifier && !numericTypeName(t.text) && !constants_.count(t.text) &&
-                       t.text != "true" && t.text != "false") {
+            } else if (t.kind == TokenKind::Identifier && !numericTypeName(t.text) &&
+                       !constants_.count(t.text) && t.text != "true" && t.text != "false") {
                 throw ParseError{t, "'" + t.text + "' is not a value of " + info.name};
             }
         }
@@ -507,9 +525,11 @@ private:
             return;
         }
         const std::string& word = peek().text;
-        if (peek().kind == TokenKind::Identifier && (iequal(word, "technique") || iequal(word, "technique9"))) {
+        if (peek().kind == TokenKind::Identifier &&
+            (iequal(word, "technique") || iequal(word, "technique9"))) {
             technique();
-        } else if (peek().kind == TokenKind::Identifier && (iequal(word, "technique10") || iequal(word, "technique11"))) {
+        } else if (peek().kind == TokenKind::Identifier &&
+                   (iequal(word, "technique10") || iequal(word, "technique11"))) {
             // Direct3D 10 techniques are for another runtime; the effect keeps its others.
             while (!is("{")) {
                 if (atEnd()) fail("technique10 without a body");
@@ -620,13 +640,20 @@ private:
         p.name = identifier("a parameter name");
         if (is("[")) p.elements = arraySize();
         if (!numericType(type, p.type, p.rows, p.columns)) {
-            if (textureType(type, p.dimension)) p.type = ParamType::Texture;
-            else if (samplerType(type, p.dimension)) p.type = ParamType::Sampler;
-            else if (iequal(type, "string")) p.type = ParamType::String;
-            else if (iequal(type, "VertexShader")) p.type = ParamType::VertexShader;
-            else if (iequal(type, "PixelShader")) p.type = ParamType::PixelShader;
-            else if (r_.description.findStruct(type)) p.type = ParamType::Struct;
-            else throw ParseError{at, "unknown type '" + type + "'"};
+            if (textureType(type, p.dimension))
+                p.type = ParamType::Texture;
+            else if (samplerType(type, p.dimension))
+                p.type = ParamType::Sampler;
+            else if (iequal(type, "string"))
+                p.type = ParamType::String;
+            else if (iequal(type, "VertexShader"))
+                p.type = ParamType::VertexShader;
+            else if (iequal(type, "PixelShader"))
+                p.type = ParamType::PixelShader;
+            else if (r_.description.findStruct(type))
+                p.type = ParamType::Struct;
+            else
+                throw ParseError{at, "unknown type '" + type + "'"};
         }
         while (accept(":")) {
             if (accept("register")) {
@@ -646,7 +673,8 @@ private:
             p.hasInitializer = true;
             initializer(p);
         }
-        if (r_.description.findParameter(p.name)) throw ParseError{at, "parameter '" + p.name + "' is declared twice"};
+        if (r_.description.findParameter(p.name))
+            throw ParseError{at, "parameter '" + p.name + "' is declared twice"};
         if (p.type == ParamType::Struct)
             warn(at, "struct parameter '" + p.name + "' is kept for the effect but shaders cannot read it");
         r_.description.parameters.push_back(std::move(p));
@@ -668,7 +696,8 @@ private:
             return;
         }
         if (p.type == ParamType::VertexShader || p.type == ParamType::PixelShader) {
-            const ShaderStage stage = p.type == ParamType::VertexShader ? ShaderStage::Vertex : ShaderStage::Pixel;
+            const ShaderStage stage =
+                p.type == ParamType::VertexShader ? ShaderStage::Vertex : ShaderStage::Pixel;
             ShaderArray array;
             array.name = p.name;
             array.stage = stage;
@@ -714,8 +743,10 @@ private:
             v.name = identifier("a parameter name");
             if (is("[")) v.elements = arraySize();
             while (accept(":")) {
-                if (accept("register")) skipGroup();
-                else v.semantic = identifier("a semantic");
+                if (accept("register"))
+                    skipGroup();
+                else
+                    v.semantic = identifier("a semantic");
             }
             if (accept("=")) until(",");
             f.params.push_back(v);
@@ -746,7 +777,8 @@ private:
         while (!accept("}")) {
             if (atEnd()) throw ParseError{at, "technique " + t.name + " is never closed"};
             const Token passAt = peek();
-            if (!iequal(identifier("pass"), "pass")) throw ParseError{passAt, "expected 'pass' in technique " + t.name};
+            if (!iequal(identifier("pass"), "pass"))
+                throw ParseError{passAt, "expected 'pass' in technique " + t.name};
             EffectPass p;
             p.where = where(passAt);
             if (peek().kind == TokenKind::Identifier) p.name = next().text;
@@ -769,8 +801,8 @@ private:
                 for (StateAssignment& a : p.states) {
                     if (a.value.parameter.empty()) continue;
                     if (!r_.description.findParameter(a.value.parameter))
-                        r_.errors.push_back(a.where.file + "(" + std::to_string(a.where.line) + "): unknown parameter '" +
-                                            a.value.parameter + "' in " + a.name);
+                        r_.errors.push_back(a.where.file + "(" + std::to_string(a.where.line) +
+                                            "): unknown parameter '" + a.value.parameter + "' in " + a.name);
                 }
     }
 

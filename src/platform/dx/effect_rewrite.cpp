@@ -19,7 +19,8 @@ int components(const std::string& type) {
         const std::string rest = type.substr(len);
         if (rest.empty()) return 1;
         if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') return rest[0] - '0';
-        if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' && rest[2] <= '4')
+        if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' &&
+            rest[2] <= '4')
             return (rest[0] - '0') * (rest[2] - '0');
     }
     return 0;
@@ -33,7 +34,9 @@ Token like(const Token& at, TokenKind kind, const std::string& text) {
     return t;
 }
 
-bool punct(const Token& t, const char* text) { return t.kind == TokenKind::Punct && t.text == text; }
+bool punct(const Token& t, const char* text) {
+    return t.kind == TokenKind::Punct && t.text == text;
+}
 
 // The end (exclusive) of the balanced group opening at `i`, or `i` when it does not close.
 size_t groupEnd(const std::vector<Token>& t, size_t i) {
@@ -140,7 +143,8 @@ bool rewriteFlatInitializer(std::vector<Token>& t, size_t i) {
 }
 
 // float4(a, b) = expr;  ->  { float4 dp_split = expr; a = dp_split.xy; b = dp_split.zw; }
-bool rewriteConstructorTarget(std::vector<Token>& t, size_t i, const std::map<std::string, int>& sizes, int& serial) {
+bool rewriteConstructorTarget(std::vector<Token>& t, size_t i, const std::map<std::string, int>& sizes,
+                              int& serial) {
     const int total = components(t[i].text);
     if (total < 2 || total > 4 || i + 1 >= t.size() || !punct(t[i + 1], "(")) return false;
     if (i > 0 && !(punct(t[i - 1], ";") || punct(t[i - 1], "{") || punct(t[i - 1], "}"))) return false;

@@ -12,20 +12,39 @@
 namespace dx {
 
 enum class StateValueKind : uint8_t {
-    Dword,      // a number
-    Bool,       // TRUE/FALSE or a number
-    Float,      // a float, stored as its bits
-    Color,      // a D3DCOLOR number or a float4 colour
-    Enum,       // a name from the state's value table (or several joined by |), or a number
-    Vector,     // float values (light and material members)
-    Matrix,     // a 4x4 matrix (transforms)
-    Object,     // a texture, sampler or shader
+    Dword,   // a number
+    Bool,    // TRUE/FALSE or a number
+    Float,   // a float, stored as its bits
+    Color,   // a D3DCOLOR number or a float4 colour
+    Enum,    // a name from the state's value table (or several joined by |), or a number
+    Vector,  // float values (light and material members)
+    Matrix,  // a 4x4 matrix (transforms)
+    Object,  // a texture, sampler or shader
 };
 
 // Which named values a state accepts.
 enum class ValueNames : uint8_t {
-    None, ZBuffer, Fill, Shade, Blend, BlendOp, Cull, Compare, StencilOp, Fog, MaterialSource, VertexBlend,
-    TextureOp, TextureArg, TextureTransform, TexCoordIndex, Address, Filter, LightType, ColorWrite, Wrap,
+    None,
+    ZBuffer,
+    Fill,
+    Shade,
+    Blend,
+    BlendOp,
+    Cull,
+    Compare,
+    StencilOp,
+    Fog,
+    MaterialSource,
+    VertexBlend,
+    TextureOp,
+    TextureArg,
+    TextureTransform,
+    TexCoordIndex,
+    Address,
+    Filter,
+    LightType,
+    ColorWrite,
+    Wrap,
 };
 
 struct StateInfo {
@@ -45,9 +64,26 @@ bool namedStateValue(ValueNames values, const std::string& name, uint32_t& value
 
 // Members of D3DLIGHT9 and D3DMATERIAL9 as StateAssignment::state numbers.
 enum LightMember : uint32_t {
-    kLightType, kLightDiffuse, kLightSpecular, kLightAmbient, kLightPosition, kLightDirection, kLightRange,
-    kLightFalloff, kLightAttenuation0, kLightAttenuation1, kLightAttenuation2, kLightTheta, kLightPhi,
+    kLightType,
+    kLightDiffuse,
+    kLightSpecular,
+    kLightAmbient,
+    kLightPosition,
+    kLightDirection,
+    kLightRange,
+    kLightFalloff,
+    kLightAttenuation0,
+    kLightAttenuation1,
+    kLightAttenuation2,
+    kLightTheta,
+    kLightPhi,
 };
-enum MaterialMember : uint32_t { kMaterialDiffuse, kMaterialAmbient, kMaterialSpecular, kMaterialEmissive, kMaterialPower };
+enum MaterialMember : uint32_t {
+    kMaterialDiffuse,
+    kMaterialAmbient,
+    kMaterialSpecular,
+    kMaterialEmissive,
+    kMaterialPower
+};
 
 }  // namespace dx

@@ -12,15 +12,16 @@
 namespace dx {
 
 struct Effect::Value {
-    std::vector<float> registers;  // 4 floats per register
+    std::vector<float> registers;     // 4 floats per register
     gfx::Texture* texture = nullptr;  // holds a reference
-    uint64_t version = 0;          // the effect's change count when last set
+    uint64_t version = 0;             // the effect's change count when last set
 };
 
 uint32_t valueRegisters(const EffectParameter& p);
 // Writes `count` components from component `start` on; components past the parameter are dropped.
-void writeLogical(const EffectParameter& p, std::vector<float>& registers, const float* values, uint32_t count,
-                  uint32_t start);
-void readLogical(const EffectParameter& p, const std::vector<float>& registers, float* values, uint32_t count);
+void writeLogical(const EffectParameter& p, std::vector<float>& registers, const float* values,
+                  uint32_t count, uint32_t start);
+void readLogical(const EffectParameter& p, const std::vector<float>& registers, float* values,
+                 uint32_t count);
 
 }  // namespace dx

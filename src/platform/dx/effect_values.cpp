@@ -10,7 +10,8 @@ namespace dx {
 namespace {
 
 uint32_t perElement(const EffectParameter& p) {
-    if (p.type == ParamType::Float && p.rows > 1) return p.packing == MatrixPacking::RowMajor ? p.rows : p.columns;
+    if (p.type == ParamType::Float && p.rows > 1)
+        return p.packing == MatrixPacking::RowMajor ? p.rows : p.columns;
     return 1;
 }
 
@@ -32,8 +33,8 @@ uint32_t valueRegisters(const EffectParameter& p) {
     return perElement(p) * std::max(1u, p.elements);
 }
 
-void writeLogical(const EffectParameter& p, std::vector<float>& registers, const float* values, uint32_t count,
-                  uint32_t start) {
+void writeLogical(const EffectParameter& p, std::vector<float>& registers, const float* values,
+                  uint32_t count, uint32_t start) {
     const uint32_t total = p.componentCount();
     for (uint32_t i = 0; i < count && start + i < total; ++i) {
         const size_t slot = slotOf(p, start + i);
@@ -41,7 +42,8 @@ void writeLogical(const EffectParameter& p, std::vector<float>& registers, const
     }
 }
 
-void readLogical(const EffectParameter& p, const std::vector<float>& registers, float* values, uint32_t count) {
+void readLogical(const EffectParameter& p, const std::vector<float>& registers, float* values,
+                 uint32_t count) {
     const uint32_t total = p.componentCount();
     for (uint32_t i = 0; i < count; ++i) {
         const size_t slot = i < total ? slotOf(p, i) : registers.size();
@@ -62,7 +64,9 @@ HRESULT Effect::setLogical(EffectHandle h, const float* values, uint32_t count, 
     return D3D_OK;
 }
 
-HRESULT Effect::SetFloat(EffectHandle p, float value) { return setLogical(p, &value, 1); }
+HRESULT Effect::SetFloat(EffectHandle p, float value) {
+    return setLogical(p, &value, 1);
+}
 
 HRESULT Effect::SetInt(EffectHandle p, int32_t value) {
     const float f = float(value);
@@ -94,7 +98,9 @@ HRESULT Effect::SetVectorArray(EffectHandle h, const float* vectors, uint32_t co
     return setLogical(h, logical.data(), uint32_t(logical.size()));
 }
 
-HRESULT Effect::SetMatrix(EffectHandle h, const D3DMATRIX& m) { return SetMatrixArray(h, &m, 1); }
+HRESULT Effect::SetMatrix(EffectHandle h, const D3DMATRIX& m) {
+    return SetMatrixArray(h, &m, 1);
+}
 
 HRESULT Effect::SetMatrixArray(EffectHandle h, const D3DMATRIX* m, uint32_t count) {
     const EffectParameter* p = parameter(h);
@@ -145,7 +151,8 @@ HRESULT Effect::GetMatrix(EffectHandle h, D3DMATRIX* m) const {
     readLogical(*p, values_[h - 1].registers, logical.data(), uint32_t(logical.size()));
     for (uint32_t r = 0; r < 4; ++r)
         for (uint32_t c = 0; c < 4; ++c)
-            m->m[r][c] = r < p->rows && c < p->columns ? logical[size_t(r) * p->columns + c] : (r == c ? 1.0f : 0.0f);
+            m->m[r][c] =
+                r < p->rows && c < p->columns ? logical[size_t(r) * p->columns + c] : (r == c ? 1.0f : 0.0f);
     return D3D_OK;
 }
 

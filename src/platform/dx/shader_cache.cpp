@@ -44,11 +44,14 @@ std::string fileName(const std::string& directory, uint64_t hash) {
 std::string serializeShader(const TranslatedShader& s) {
     const gfx::ShaderCode& c = s.code;
     std::ostringstream out;
-    out << kMagic << '\n' << int(c.kind) << ' ' << c.floatRegisters << ' ' << c.intRegisters << ' ' << c.boolRegisters << '\n';
+    out << kMagic << '\n'
+        << int(c.kind) << ' ' << c.floatRegisters << ' ' << c.intRegisters << ' ' << c.boolRegisters << '\n';
     out << c.inputs.size();
-    for (const gfx::ShaderInput& i : c.inputs) out << ' ' << int(i.usage) << ' ' << int(i.usageIndex) << ' ' << i.location;
+    for (const gfx::ShaderInput& i : c.inputs)
+        out << ' ' << int(i.usage) << ' ' << int(i.usageIndex) << ' ' << i.location;
     out << '\n' << c.samplers.size();
-    for (const gfx::ShaderSampler& sm : c.samplers) out << ' ' << sm.name << ' ' << sm.sampler << ' ' << sm.target;
+    for (const gfx::ShaderSampler& sm : c.samplers)
+        out << ' ' << sm.name << ' ' << sm.sampler << ' ' << sm.target;
     out << '\n' << s.parameters.size();
     for (uint32_t p : s.parameters) out << ' ' << p;
     out << '\n' << c.glsl.size() << '\n' << c.glsl;
@@ -60,10 +63,11 @@ bool deserializeShader(const std::string& bytes, TranslatedShader& s) {
     std::string magic;
     int kind = 0;
     gfx::ShaderCode& c = s.code;
-    if (!(in >> magic) || magic != kMagic || !(in >> kind >> c.floatRegisters >> c.intRegisters >> c.boolRegisters))
+    if (!(in >> magic) || magic != kMagic ||
+        !(in >> kind >> c.floatRegisters >> c.intRegisters >> c.boolRegisters))
         return false;
-    if (kind < 0 || kind > 1 || c.floatRegisters > gfx::kFloatRegisters || c.intRegisters > gfx::kIntRegisters ||
-        c.boolRegisters > gfx::kBoolRegisters)
+    if (kind < 0 || kind > 1 || c.floatRegisters > gfx::kFloatRegisters ||
+        c.intRegisters > gfx::kIntRegisters || c.boolRegisters > gfx::kBoolRegisters)
         return false;
     c.kind = gfx::ShaderKind(kind);
     size_t count = 0;
@@ -71,7 +75,8 @@ bool deserializeShader(const std::string& bytes, TranslatedShader& s) {
     c.inputs.resize(count);
     for (gfx::ShaderInput& i : c.inputs) {
         int usage = 0, index = 0;
-        if (!(in >> usage >> index >> i.location) || usage < 0 || usage > 13 || index < 0 || index > 15 || i.location > 31)
+        if (!(in >> usage >> index >> i.location) || usage < 0 || usage > 13 || index < 0 || index > 15 ||
+            i.location > 31)
             return false;
         i.usage = uint8_t(usage);
         i.usageIndex = uint8_t(index);

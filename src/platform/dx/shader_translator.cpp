@@ -32,11 +32,16 @@ enum class RegisterFileKind { None, Float, Int, Bool, Sampler };
 RegisterFileKind fileOf(const EffectParameter& p) {
     if (p.isStatic) return RegisterFileKind::None;
     switch (p.type) {
-        case ParamType::Float: return RegisterFileKind::Float;
-        case ParamType::Int: return p.rows == 1 ? RegisterFileKind::Int : RegisterFileKind::None;
-        case ParamType::Bool: return p.rows == 1 && p.columns == 1 ? RegisterFileKind::Bool : RegisterFileKind::None;
-        case ParamType::Sampler: return RegisterFileKind::Sampler;
-        default: return RegisterFileKind::None;
+        case ParamType::Float:
+            return RegisterFileKind::Float;
+        case ParamType::Int:
+            return p.rows == 1 ? RegisterFileKind::Int : RegisterFileKind::None;
+        case ParamType::Bool:
+            return p.rows == 1 && p.columns == 1 ? RegisterFileKind::Bool : RegisterFileKind::None;
+        case ParamType::Sampler:
+            return RegisterFileKind::Sampler;
+        default:
+            return RegisterFileKind::None;
     }
 }
 
@@ -63,7 +68,8 @@ void layoutRegisters(EffectDescription& effect) {
             const RegisterFileKind kind = fileOf(p);
             if (kind == RegisterFileKind::None || !effect.hlslNames.count(p.name)) continue;
             if ((pass == 0) != (p.registerPin >= 0)) continue;
-            const uint32_t count = kind == RegisterFileKind::Sampler ? 1 : registersPerElement(p) * std::max(1u, p.elements);
+            const uint32_t count =
+                kind == RegisterFileKind::Sampler ? 1 : registersPerElement(p) * std::max(1u, p.elements);
             std::vector<bool>& file = used[kind];
             int first = pass == 0 && fits(file, p.registerPin, count) ? p.registerPin : -1;
             for (int r = 0; first < 0 && size_t(r) + count <= file.size(); ++r)
@@ -107,7 +113,7 @@ std::string linkName(const std::string& semantic) {
 // Direct3D's vertex input usages by semantic name.
 int declUsage(const std::string& name) {
     static const std::pair<const char*, int> kUsages[] = {
-        {"POSITION", 0}, {"BLENDWEIGHT", 1}, {"BLENDINDICES", 2}, {"NORMAL", 3}, {"PSIZE", 4},
+        {"POSITION", 0}, {"BLENDWEIGHT", 1}, {"BLENDINDICES", 2}, {"NORMAL", 3},     {"PSIZE", 4},
         {"TEXCOORD", 5}, {"TANGENT", 6},     {"BINORMAL", 7},     {"TESSFACTOR", 8}, {"POSITIONT", 9},
         {"COLOR", 10},   {"FOG", 11},        {"DEPTH", 12},       {"SAMPLE", 13}};
     for (const auto& [n, u] : kUsages)
@@ -134,7 +140,8 @@ public:
         Wrapper w;
         const HlslFunction* f = pick();
         if (!f) {
-            w.error = "no function " + c_.entry + " taking " + std::to_string(c_.arguments.size()) + " uniform argument(s)";
+            w.error = "no function " + c_.entry + " taking " + std::to_string(c_.arguments.size()) +
+                      " uniform argument(s)";
             return w;
         }
         const bool vertex = c_.stage == ShaderStage::Vertex;
@@ -152,17 +159,21 @@ public:
                 continue;
             }
             const std::string name = "dp_l" + std::to_string(local++);
-            body += "    " + p.type + " " + name + (p.elements ? "[" + std::to_string(p.elements) + "]" : "") + ";\n";
+            body += "    " + p.type + " " + name +
+                    (p.elements ? "[" + std::to_string(p.elements) + "]" : "") + ";\n";
             if (p.modifier != "out") {
                 if (s) {
-                    for (const HlslVariable& m : s->members) body += "    " + name + "." + m.name + " = " + input(m.type, m.semantic, params, w) + ";\n";
+                    for (const HlslVariable& m : s->members)
+                        body += "    " + name + "." + m.name + " = " + input(m.type, m.semantic, params, w) +
+                                ";\n";
                 } else {
                     body += "    " + name + " = " + input(p.type, p.semantic, params, w) + ";\n";
                 }
             }
             if (out) {
                 if (s) {
-                    for (const HlslVariable& m : s->members) produced.push_back({name + "." + m.name, m.semantic});
+                    for (const HlslVariable& m : s->members)
+                        produced.push_back({name + "." + m.name, m.semantic});
                 } else {
                     produced.push_back({name, p.semantic});
                 }
@@ -174,7 +185,8 @@ public:
             result = "dp_result";
             body += "    " + f->returnType + " dp_result = " + f->name + "(" + call + ");\n";
             if (const HlslStruct* s = e_.findStruct(f->returnType)) {
-                for (const HlslVariable& m : s->members) produced.push_back({"dp_result." + m.name, m.semantic});
+                for (const HlslVariable& m : s->members)
+                    produced.push_back({"dp_result." + m.name, m.semantic});
             } else {
                 produced.push_back({"dp_result", f->returnSemantic});
             }
@@ -190,7 +202,8 @@ public:
         }
         std::string sig = params;
         if (!outputs.empty()) sig += (sig.empty() ? "" : ", ") + outputs;
-        w.source = "void dp_main(" + sig + ")\n{\n" + defaults(vertex) + body + routing + epilogue(vertex) + "}\n";
+        w.source =
+            "void dp_main(" + sig + ")\n{\n" + defaults(vertex) + body + routing + epilogue(vertex) + "}\n";
         return w;
     }
 
@@ -249,12 +262,14 @@ private:
         if (c_.stage == ShaderStage::Texture) {
             // The texel's position (u, v, 0) and size come in the first two coordinate sets.
             const std::string link = name == "PSIZE" ? "v_stage1" : "v_stage0";
-            if (!declared_.count(link)) add("float4 " + link + (link == "v_stage1" ? " : TEXCOORD1" : " : TEXCOORD0"));
+            if (!declared_.count(link))
+                add("float4 " + link + (link == "v_stage1" ? " : TEXCOORD1" : " : TEXCOORD0"));
             declared_.insert(link);
             return "(" + type + ")float4(" + link + ".xy, 0.0, 0.0)";
         }
         const std::string link = linkName(semantic);
-        if (!declared_.count(link)) add((link == "v_fog" ? "float " : "float4 ") + link + " : " + upper(semantic));
+        if (!declared_.count(link))
+            add((link == "v_fog" ? "float " : "float4 ") + link + " : " + upper(semantic));
         declared_.insert(link);
         return "(" + type + ")" + link;
     }
@@ -264,8 +279,10 @@ private:
         auto add = [&](const std::string& decl) { outputs += (outputs.empty() ? "" : ", ") + decl; };
         if (vertex) {
             add("out float4 dp_position : POSITION");
-            for (const char* n : {"v_diffuse : COLOR0", "v_specular : COLOR1"}) add(std::string("out float4 ") + n);
-            for (int i = 0; i < 8; ++i) add("out float4 v_stage" + std::to_string(i) + " : TEXCOORD" + std::to_string(i));
+            for (const char* n : {"v_diffuse : COLOR0", "v_specular : COLOR1"})
+                add(std::string("out float4 ") + n);
+            for (int i = 0; i < 8; ++i)
+                add("out float4 v_stage" + std::to_string(i) + " : TEXCOORD" + std::to_string(i));
             add("out float v_fog : FOG");
         }
         std::set<std::string> seen;
@@ -282,7 +299,8 @@ private:
                     s += "    v_fog = (float)" + p.expression + ";\n";
                 } else {
                     const std::string link = linkName(p.semantic);
-                    if (link.rfind("v_stage", 0) != 0 && link != "v_diffuse" && link != "v_specular" && !seen.count(link))
+                    if (link.rfind("v_stage", 0) != 0 && link != "v_diffuse" && link != "v_specular" &&
+                        !seen.count(link))
                         add("out float4 " + link + " : " + upper(p.semantic));
                     seen.insert(link);
                     s += "    " + link + " = dp_widen(" + p.expression + ");\n";
@@ -316,7 +334,8 @@ private:
     static std::string epilogue(bool vertex) {
         if (!vertex) return {};
         return "    float4 dp_p = dp_position;\n"
-               "    dp_position = float4(dp_p.x + dp_p.w * dp_viewportFix.x, -dp_p.y + dp_p.w * dp_viewportFix.y,\n"
+               "    dp_position = float4(dp_p.x + dp_p.w * dp_viewportFix.x, -dp_p.y + dp_p.w * "
+               "dp_viewportFix.y,\n"
                "                         dp_p.z * 2.0 - dp_p.w, dp_p.w);\n";
     }
 
@@ -328,7 +347,9 @@ private:
 
 // ---- [source] ----
 
-const char* stagePrefix(ShaderStage stage) { return stage == ShaderStage::Vertex ? "vs" : "ps"; }
+const char* stagePrefix(ShaderStage stage) {
+    return stage == ShaderStage::Vertex ? "vs" : "ps";
+}
 
 // The register blocks and samplers of the effect's parameters, as the shader of `stage` sees them.
 std::string parameterDeclarations(const EffectDescription& e, ShaderStage stage) {
@@ -340,24 +361,34 @@ std::string parameterDeclarations(const EffectDescription& e, ShaderStage stage)
         const std::string offset = " : packoffset(c" + std::to_string(p.firstRegister) + ");\n";
         switch (fileOf(p)) {
             case RegisterFileKind::Float:
-                floats += std::string("    ") + (p.rows > 1 ? (p.packing == MatrixPacking::RowMajor ? "row_major " : "column_major ") : "") +
-                          p.typeName + " " + p.name + array + offset;
+                floats +=
+                    std::string("    ") +
+                    (p.rows > 1 ? (p.packing == MatrixPacking::RowMajor ? "row_major " : "column_major ")
+                                : "") +
+                    p.typeName + " " + p.name + array + offset;
                 break;
-            case RegisterFileKind::Int: ints += "    " + p.typeName + " " + p.name + array + offset; break;
-            case RegisterFileKind::Bool: bools += "    bool " + p.name + array + offset; break;
+            case RegisterFileKind::Int:
+                ints += "    " + p.typeName + " " + p.name + array + offset;
+                break;
+            case RegisterFileKind::Bool:
+                bools += "    bool " + p.name + array + offset;
+                break;
             case RegisterFileKind::Sampler: {
-                static const char* kTypes[] = {"sampler2D", "sampler1D", "sampler2D", "sampler3D", "samplerCUBE"};
+                static const char* kTypes[] = {"sampler2D", "sampler1D", "sampler2D", "sampler3D",
+                                               "samplerCUBE"};
                 samplers += std::string(kTypes[size_t(p.dimension)]) + " " + p.name + array + ";\n";
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     std::string s;
     if (!floats.empty()) s += "cbuffer " + prefix + "_c\n{\n" + floats + "};\n";
     if (!ints.empty()) s += "cbuffer " + prefix + "_i\n{\n" + ints + "};\n";
     if (!bools.empty()) s += "cbuffer " + prefix + "_b\n{\n" + bools + "};\n";
-    if (stage == ShaderStage::Vertex) s += "cbuffer vs_fix\n{\n    float4 dp_viewportFix : packoffset(c0);\n};\n";
+    if (stage == ShaderStage::Vertex)
+        s += "cbuffer vs_fix\n{\n    float4 dp_viewportFix : packoffset(c0);\n};\n";
     s += samplers;
     s += "float4 dp_widen(float v) { return float4(v, 0, 0, 1); }\n"
          "float4 dp_widen(float2 v) { return float4(v, 0, 1); }\n"
@@ -383,7 +414,8 @@ std::string shaderSource(const EffectDescription& effect, size_t index, std::str
     const ShaderCompile& c = effect.shaders[index];
     EffectDescription e = effect;
     for (EffectParameter& p : e.parameters) {
-        if (p.type == ParamType::Sampler && p.dimension == SamplerDim::Unknown) p.dimension = usedDimension(effect, p.name);
+        if (p.type == ParamType::Sampler && p.dimension == SamplerDim::Unknown)
+            p.dimension = usedDimension(effect, p.name);
     }
     WrapperBuilder builder(e, c);
     Wrapper w = builder.build();
@@ -393,8 +425,8 @@ std::string shaderSource(const EffectDescription& effect, size_t index, std::str
     }
     const ShaderStage declStage = c.stage == ShaderStage::Texture ? ShaderStage::Pixel : c.stage;
     const std::string generated = std::to_string(e.sourceFiles.size());
-    return "#line 1 " + generated + "\n" + parameterDeclarations(e, declStage) + e.hlsl + "#line 1 " + generated +
-           "\n" + w.source;
+    return "#line 1 " + generated + "\n" + parameterDeclarations(e, declStage) + e.hlsl + "#line 1 " +
+           generated + "\n" + w.source;
 }
 
 namespace {
@@ -426,7 +458,8 @@ std::string nameFiles(const std::string& log, const EffectDescription& e, const 
     return out;
 }
 
-bool compileToSpirv(const std::string& source, EShLanguage stage, std::vector<uint32_t>& spirv, std::string& log) {
+bool compileToSpirv(const std::string& source, EShLanguage stage, std::vector<uint32_t>& spirv,
+                    std::string& log) {
     initGlslang();
     glslang::TShader shader(stage);
     const char* text = source.c_str();
@@ -435,8 +468,8 @@ bool compileToSpirv(const std::string& source, EShLanguage stage, std::vector<ui
     shader.setEnvInput(glslang::EShSourceHlsl, stage, glslang::EShClientVulkan, 100);
     shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
     shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    const auto messages = EShMessages(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules | EShMsgHlslOffsets |
-                                      EShMsgHlslDX9Compatible);
+    const auto messages = EShMessages(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules |
+                                      EShMsgHlslOffsets | EShMsgHlslDX9Compatible);
     if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
         log = shader.getInfoLog();
         return false;
@@ -457,15 +490,19 @@ bool compileToSpirv(const std::string& source, EShLanguage stage, std::vector<ui
 
 GLenum samplerTarget(const spirv_cross::SPIRType& type) {
     switch (type.image.dim) {
-        case spv::Dim1D: return GL_TEXTURE_1D;
-        case spv::Dim3D: return GL_TEXTURE_3D;
-        case spv::DimCube: return GL_TEXTURE_CUBE_MAP;
-        default: return GL_TEXTURE_2D;
+        case spv::Dim1D:
+            return GL_TEXTURE_1D;
+        case spv::Dim3D:
+            return GL_TEXTURE_3D;
+        case spv::DimCube:
+            return GL_TEXTURE_CUBE_MAP;
+        default:
+            return GL_TEXTURE_2D;
     }
 }
 
-bool crossCompile(const EffectDescription& e, ShaderStage stage, std::vector<uint32_t> spirv, const Wrapper& w,
-                  TranslatedShader& out, std::string& error) {
+bool crossCompile(const EffectDescription& e, ShaderStage stage, std::vector<uint32_t> spirv,
+                  const Wrapper& w, TranslatedShader& out, std::string& error) {
     try {
         spirv_cross::CompilerGLSL glsl(std::move(spirv));
         const spirv_cross::ShaderResources resources = glsl.get_shader_resources();
@@ -478,10 +515,14 @@ bool crossCompile(const EffectDescription& e, ShaderStage stage, std::vector<uin
             const std::string block = glsl.get_name(ubo.base_type_id);
             const spirv_cross::SPIRType& type = glsl.get_type(ubo.base_type_id);
             const uint32_t registers = uint32_t((glsl.get_declared_struct_size(type) + 15) / 16);
-            if (block == prefix + "_c") code.floatRegisters = registers;
-            else if (block == prefix + "_i") code.intRegisters = registers;
-            else if (block == prefix + "_b") code.boolRegisters = registers;
-            else if (block != "vs_fix") continue;
+            if (block == prefix + "_c")
+                code.floatRegisters = registers;
+            else if (block == prefix + "_i")
+                code.intRegisters = registers;
+            else if (block == prefix + "_b")
+                code.boolRegisters = registers;
+            else if (block != "vs_fix")
+                continue;
             glsl.set_name(ubo.id, block);
             glsl.flatten_buffer_block(ubo.id);
             for (const spirv_cross::BufferRange& range : glsl.get_active_buffer_ranges(ubo.id)) {
@@ -508,7 +549,8 @@ bool crossCompile(const EffectDescription& e, ShaderStage stage, std::vector<uin
                 const std::string name = glsl.get_name(input.id);
                 if (name.rfind("dp_a", 0) != 0) continue;
                 const size_t k = size_t(std::atoi(name.c_str() + 4));
-                if (k < w.inputs.size()) glsl.set_decoration(input.id, spv::DecorationLocation, w.inputs[k].location);
+                if (k < w.inputs.size())
+                    glsl.set_decoration(input.id, spv::DecorationLocation, w.inputs[k].location);
             }
             code.inputs = w.inputs;
         }
@@ -549,14 +591,14 @@ bool translateShader(const EffectDescription& effect, size_t index, TranslatedSh
     std::string log;
     if (!compileToSpirv(source, stage, spirv, log)) {
         std::string named = nameFiles(log, effect, effect.fileName);
-        errors.push_back("FX: [" + c.where.file + "] line " + std::to_string(c.where.line) + ": " + c.profile + " " +
-                         c.entry + " does not compile:\n" + named);
+        errors.push_back("FX: [" + c.where.file + "] line " + std::to_string(c.where.line) + ": " +
+                         c.profile + " " + c.entry + " does not compile:\n" + named);
         return false;
     }
     EffectDescription withSamplers = effect;
     Wrapper w = WrapperBuilder(withSamplers, c).build();
-    if (!crossCompile(effect, c.stage == ShaderStage::Vertex ? ShaderStage::Vertex : ShaderStage::Pixel, std::move(spirv),
-                      w, out, why)) {
+    if (!crossCompile(effect, c.stage == ShaderStage::Vertex ? ShaderStage::Vertex : ShaderStage::Pixel,
+                      std::move(spirv), w, out, why)) {
         errors.push_back(why + " (" + at + ")");
         return false;
     }

@@ -38,9 +38,9 @@ public:
     }
 
     static constexpr D3DRENDERSTATETYPE kStates[] = {
-        D3DRS_ZENABLE,          D3DRS_ZWRITEENABLE,     D3DRS_CULLMODE,    D3DRS_ALPHABLENDENABLE,
-        D3DRS_ALPHATESTENABLE,  D3DRS_STENCILENABLE,    D3DRS_FOGENABLE,   D3DRS_SCISSORTESTENABLE,
-        D3DRS_COLORWRITEENABLE, D3DRS_CLIPPLANEENABLE,  D3DRS_FILLMODE};
+        D3DRS_ZENABLE,          D3DRS_ZWRITEENABLE,    D3DRS_CULLMODE,  D3DRS_ALPHABLENDENABLE,
+        D3DRS_ALPHATESTENABLE,  D3DRS_STENCILENABLE,   D3DRS_FOGENABLE, D3DRS_SCISSORTESTENABLE,
+        D3DRS_COLORWRITEENABLE, D3DRS_CLIPPLANEENABLE, D3DRS_FILLMODE};
 
 private:
     gfx::Device& device_;
@@ -55,15 +55,16 @@ private:
 
 struct TexelVertex {
     float x, y, z, rhw;
-    float u, v;            // the texel position the function sees
-    float sizeU, sizeV;    // the texel size
+    float u, v;          // the texel position the function sees
+    float sizeU, sizeV;  // the texel size
 };
 
 }  // namespace
 
 bool fillTextureWithShader(gfx::Device& device, gfx::Texture& texture, const std::string& text,
-                           const std::string& fileName, const std::string& function, const IncludeReader& include,
-                           ShaderCache* cache, std::vector<std::string>& errors) {
+                           const std::string& fileName, const std::string& function,
+                           const IncludeReader& include, ShaderCache* cache,
+                           std::vector<std::string>& errors) {
     ParseResult parsed = parseEffect(text, fileName, include);
     for (const std::string& e : parsed.errors) errors.push_back("FX: " + e);
     if (!parsed.errors.empty()) return false;
@@ -93,7 +94,8 @@ bool fillTextureWithShader(gfx::Device& device, gfx::Texture& texture, const std
             std::vector<float> registers(size_t(valueRegisters(p)) * 4, 0.0f);
             std::vector<float> initial = p.initialValue;
             if (initial.size() == 1) initial.assign(p.componentCount(), initial[0]);
-            writeLogical(p, registers, initial.data(), uint32_t(std::min<size_t>(initial.size(), p.componentCount())), 0);
+            writeLogical(p, registers, initial.data(),
+                         uint32_t(std::min<size_t>(initial.size(), p.componentCount())), 0);
             device.SetPixelShaderConstantF(uint32_t(p.firstRegister), registers.data(), p.registerCount);
         }
         device.SetVertexShader(nullptr);
@@ -106,8 +108,10 @@ bool fillTextureWithShader(gfx::Device& device, gfx::Texture& texture, const std
         device.SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX2);
         for (uint32_t level = 0; level < texture.GetLevelCount() && ok; ++level) {
             gfx::Surface* surface = nullptr;
-            if (FAILED(texture.GetSurfaceLevel(level, &surface)) || FAILED(device.SetRenderTarget(0, surface))) {
-                errors.push_back("FX: [" + fileName + "] the texture cannot be drawn into (not a render target)");
+            if (FAILED(texture.GetSurfaceLevel(level, &surface)) ||
+                FAILED(device.SetRenderTarget(0, surface))) {
+                errors.push_back("FX: [" + fileName +
+                                 "] the texture cannot be drawn into (not a render target)");
                 ok = false;
             } else {
                 const D3DSURFACE_DESC& desc = surface->desc();

@@ -22,7 +22,8 @@ class ShaderCache;
 // level of `texture` with it. False with messages naming the file and line when it does not compile, or
 // with the reason when the texture cannot be drawn into.
 bool fillTextureWithShader(gfx::Device& device, gfx::Texture& texture, const std::string& text,
-                           const std::string& fileName, const std::string& function, const IncludeReader& include,
-                           ShaderCache* cache, std::vector<std::string>& errors);
+                           const std::string& fileName, const std::string& function,
+                           const IncludeReader& include, ShaderCache* cache,
+                           std::vector<std::string>& errors);
 
 }  // namespace dx

@@ -66,8 +66,8 @@ HRESULT Device::init(os::GlContext& context, const D3DPRESENT_PARAMETERS& params
     context_ = &context;
     params_ = params;
     if (epoxy_gl_version() < 33) {
-        reason += "OpenGL 3.3 or newer is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) +
-                  "." + std::to_string(epoxy_gl_version() % 10);
+        reason += "OpenGL 3.3 or newer is needed, the driver offers " +
+                  std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10);
         return D3DERR_NOTAVAILABLE;
     }
     if (!isBackBufferFormat(params.BackBufferFormat)) {
@@ -76,8 +76,8 @@ HRESULT Device::init(os::GlContext& context, const D3DPRESENT_PARAMETERS& params
     }
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
-    if (params.BackBufferWidth == 0 || params.BackBufferHeight == 0 || params.BackBufferWidth > uint32_t(maxSize) ||
-        params.BackBufferHeight > uint32_t(maxSize)) {
+    if (params.BackBufferWidth == 0 || params.BackBufferHeight == 0 ||
+        params.BackBufferWidth > uint32_t(maxSize) || params.BackBufferHeight > uint32_t(maxSize)) {
         reason += "back buffer size " + std::to_string(params.BackBufferWidth) + "x" +
                   std::to_string(params.BackBufferHeight) + " is outside 1.." + std::to_string(maxSize);
         return D3DERR_INVALIDCALL;
@@ -89,8 +89,9 @@ HRESULT Device::init(os::GlContext& context, const D3DPRESENT_PARAMETERS& params
             reason += "unsupported depth buffer format " + std::to_string(params.AutoDepthStencilFormat);
             return D3DERR_NOTAVAILABLE;
         }
-        autoDepth_ = Surface::createRenderbuffer(surfaceDesc(params.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL,
-                                                             params.BackBufferWidth, params.BackBufferHeight));
+        autoDepth_ =
+            Surface::createRenderbuffer(surfaceDesc(params.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL,
+                                                    params.BackBufferWidth, params.BackBufferHeight));
     }
     renderTarget_ = backBuffer_;
     renderTarget_->AddRef();
@@ -117,7 +118,8 @@ HRESULT Device::init(os::GlContext& context, const D3DPRESENT_PARAMETERS& params
     setDefaultStates(state_, autoDepth_ != nullptr);
     fullViewport();
     dirty_.markAll();
-    if (context.hasWindow()) context.setSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    if (context.hasWindow())
+        context.setSwapInterval(params.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     return D3D_OK;
 }
 
@@ -174,9 +176,11 @@ HRESULT Device::EndScene() {
     return D3D_OK;
 }
 
-HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                      DWORD stencil) {
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthSurface_) return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_STENCIL) && !glFormat(depthSurface_->desc().Format).stencil) return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_STENCIL) && !glFormat(depthSurface_->desc().Format).stencil)
+        return D3DERR_INVALIDCALL;
     if (count > 0 && !rects) return D3DERR_INVALIDCALL;
     bindTargets();
 
@@ -300,7 +304,8 @@ HRESULT Device::GetBackBuffer(uint32_t swapChain, uint32_t index, int /*type*/, 
 HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     if (!viewport) return D3DERR_INVALIDCALL;
     const D3DSURFACE_DESC& desc = renderTarget_->desc();
-    if (viewport->Width == 0 || viewport->Height == 0 || uint64_t(viewport->X) + viewport->Width > desc.Width ||
+    if (viewport->Width == 0 || viewport->Height == 0 ||
+        uint64_t(viewport->X) + viewport->Width > desc.Width ||
         uint64_t(viewport->Y) + viewport->Height > desc.Height)
         return D3DERR_INVALIDCALL;
     state_.viewport = *viewport;
@@ -339,15 +344,15 @@ HRESULT Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, 
     return *texture ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT Device::CreateVertexBuffer(uint32_t length, DWORD usage, DWORD fvf, D3DPOOL pool, VertexBuffer** buffer,
-                                   void* /*sharedHandle*/) {
+HRESULT Device::CreateVertexBuffer(uint32_t length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                   VertexBuffer** buffer, void* /*sharedHandle*/) {
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = VertexBuffer::create(length, usage, fvf, pool);
     return *buffer ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT Device::CreateIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IndexBuffer** buffer,
-                                  void* /*sharedHandle*/) {
+HRESULT Device::CreateIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IndexBuffer** buffer, void* /*sharedHandle*/) {
     if (!buffer) return D3DERR_INVALIDCALL;
     *buffer = IndexBuffer::create(length, usage, format, pool);
     return *buffer ? D3D_OK : D3DERR_INVALIDCALL;
@@ -377,7 +382,8 @@ bool Device::readRenderTarget(std::vector<uint8_t>& rgba, int& width, int& heigh
 HRESULT Device::Present(const RECT* source, const RECT* dest, void* window, const void* dirtyRegion) {
     if (source || dest || window || dirtyRegion) {
         static bool reported = false;
-        if (!reported) std::fprintf(stderr, "GFX: Present with rectangles or another window is not supported\n");
+        if (!reported)
+            std::fprintf(stderr, "GFX: Present with rectangles or another window is not supported\n");
         reported = true;
     }
     // Whole-framebuffer operations below must not be clipped or masked by the draw state.

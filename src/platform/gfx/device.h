@@ -82,15 +82,16 @@ public:
     int32_t GetSoftwareVertexProcessing() const { return state_.softwareVertexProcessing; }
 
     // ---- drawing ----
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices,
+                            uint32_t stride);
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex, uint32_t vertexCount,
                                    uint32_t primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                    const void* vertices, uint32_t stride);
     // From stream 0, starting at vertex `startVertex`.
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount);
     // From stream 0 through the index buffer; every index is offset by `baseVertex`.
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, uint32_t minIndex, uint32_t vertexCount,
-                                 uint32_t startIndex, uint32_t primitiveCount);
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, uint32_t minIndex,
+                                 uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount);
     // One vertex stream: stream 0 (the fixed-function pipeline reads a single stream).
     HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride);
     HRESULT GetStreamSource(uint32_t stream, VertexBuffer** buffer, uint32_t* offset, uint32_t* stride);
@@ -132,8 +133,8 @@ public:
                           D3DPOOL pool, Texture** texture, void* sharedHandle);
     HRESULT CreateVertexBuffer(uint32_t length, DWORD usage, DWORD fvf, D3DPOOL pool, VertexBuffer** buffer,
                                void* sharedHandle);
-    HRESULT CreateIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IndexBuffer** buffer,
-                              void* sharedHandle);
+    HRESULT CreateIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IndexBuffer** buffer, void* sharedHandle);
     HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, VertexDeclaration** declaration);
 
     // ---- platform side (no Direct3D counterpart) ----
@@ -202,7 +203,7 @@ private:
     GLuint presentFramebuffer_ = 0;  // the back buffer alone, read by Present
     GLuint vertexArray_ = 0;
     GLuint streamBuffer_ = 0;
-    GLuint indexStreamBuffer_ = 0;  // indices of DrawIndexedPrimitiveUP
+    GLuint indexStreamBuffer_ = 0;    // indices of DrawIndexedPrimitiveUP
     VertexBuffer* stream_ = nullptr;  // holds a reference
     uint32_t streamOffset_ = 0, streamStride_ = 0;
     IndexBuffer* indices_ = nullptr;  // holds a reference
@@ -223,7 +224,8 @@ private:
     uint32_t keyTextures_ = 0;
     FfpProgram* program_ = nullptr;
     // Versions of the uniform groups, compared with what each program last received.
-    uint64_t transformVersion_ = 1, viewportVersion_ = 1, factorVersion_ = 1, lightingVersion_ = 1, fogVersion_ = 1;
+    uint64_t transformVersion_ = 1, viewportVersion_ = 1, factorVersion_ = 1, lightingVersion_ = 1,
+             fogVersion_ = 1;
 
     ShaderPipeline shaders_;
 

@@ -18,34 +18,55 @@ namespace gfx {
 namespace {
 
 // D3DCMP_NEVER..ALWAYS (1..8) and GL_NEVER..GL_ALWAYS run in the same order.
-GLenum glCompare(DWORD func) { return func >= D3DCMP_NEVER && func <= D3DCMP_ALWAYS ? GL_NEVER + (func - 1) : GL_ALWAYS; }
+GLenum glCompare(DWORD func) {
+    return func >= D3DCMP_NEVER && func <= D3DCMP_ALWAYS ? GL_NEVER + (func - 1) : GL_ALWAYS;
+}
 
 GLenum glBlendFactor(DWORD blend) {
     switch (blend) {
-        case D3DBLEND_ZERO: return GL_ZERO;
-        case D3DBLEND_ONE: return GL_ONE;
-        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-        case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-        case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-        case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-        case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-        case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-        case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
-        case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
-        default: return GL_ONE;
+        case D3DBLEND_ZERO:
+            return GL_ZERO;
+        case D3DBLEND_ONE:
+            return GL_ONE;
+        case D3DBLEND_SRCCOLOR:
+            return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA:
+            return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA:
+            return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR:
+            return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR:
+            return GL_ONE_MINUS_DST_COLOR;
+        case D3DBLEND_SRCALPHASAT:
+            return GL_SRC_ALPHA_SATURATE;
+        case D3DBLEND_BLENDFACTOR:
+            return GL_CONSTANT_COLOR;
+        case D3DBLEND_INVBLENDFACTOR:
+            return GL_ONE_MINUS_CONSTANT_COLOR;
+        default:
+            return GL_ONE;
     }
 }
 
 GLenum glBlendEquation(DWORD op) {
     switch (op) {
-        case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-        case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-        case D3DBLENDOP_MIN: return GL_MIN;
-        case D3DBLENDOP_MAX: return GL_MAX;
-        default: return GL_FUNC_ADD;
+        case D3DBLENDOP_SUBTRACT:
+            return GL_FUNC_SUBTRACT;
+        case D3DBLENDOP_REVSUBTRACT:
+            return GL_FUNC_REVERSE_SUBTRACT;
+        case D3DBLENDOP_MIN:
+            return GL_MIN;
+        case D3DBLENDOP_MAX:
+            return GL_MAX;
+        default:
+            return GL_FUNC_ADD;
     }
 }
 
@@ -65,20 +86,28 @@ void blendPair(DWORD src, DWORD dst, GLenum& glSrc, GLenum& glDst) {
 
 GLint glAddress(DWORD address) {
     switch (address) {
-        case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-        case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
-        default: return GL_REPEAT;
+        case D3DTADDRESS_MIRROR:
+            return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP:
+            return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER:
+            return GL_CLAMP_TO_BORDER;
+        case D3DTADDRESS_MIRRORONCE:
+            return GL_MIRROR_CLAMP_TO_EDGE;
+        default:
+            return GL_REPEAT;
     }
 }
 
 GLint glMinFilter(DWORD minFilter, DWORD mipFilter) {
     const bool linear = minFilter != D3DTEXF_POINT && minFilter != D3DTEXF_NONE;
     switch (mipFilter) {
-        case D3DTEXF_NONE: return linear ? GL_LINEAR : GL_NEAREST;
-        case D3DTEXF_POINT: return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-        default: return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        case D3DTEXF_NONE:
+            return linear ? GL_LINEAR : GL_NEAREST;
+        case D3DTEXF_POINT:
+            return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        default:
+            return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
     }
 }
 
@@ -91,24 +120,36 @@ void colorToFloats(D3DCOLOR color, float out[4]) {
 
 uint32_t vertexCount(D3DPRIMITIVETYPE type, uint32_t primitives) {
     switch (type) {
-        case D3DPT_POINTLIST: return primitives;
-        case D3DPT_LINELIST: return primitives * 2;
-        case D3DPT_LINESTRIP: return primitives + 1;
-        case D3DPT_TRIANGLELIST: return primitives * 3;
+        case D3DPT_POINTLIST:
+            return primitives;
+        case D3DPT_LINELIST:
+            return primitives * 2;
+        case D3DPT_LINESTRIP:
+            return primitives + 1;
+        case D3DPT_TRIANGLELIST:
+            return primitives * 3;
         case D3DPT_TRIANGLESTRIP:
-        case D3DPT_TRIANGLEFAN: return primitives + 2;
-        default: return 0;
+        case D3DPT_TRIANGLEFAN:
+            return primitives + 2;
+        default:
+            return 0;
     }
 }
 
 GLenum glPrimitive(D3DPRIMITIVETYPE type) {
     switch (type) {
-        case D3DPT_POINTLIST: return GL_POINTS;
-        case D3DPT_LINELIST: return GL_LINES;
-        case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-        case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
-        case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-        default: return GL_TRIANGLE_FAN;
+        case D3DPT_POINTLIST:
+            return GL_POINTS;
+        case D3DPT_LINELIST:
+            return GL_LINES;
+        case D3DPT_LINESTRIP:
+            return GL_LINE_STRIP;
+        case D3DPT_TRIANGLELIST:
+            return GL_TRIANGLES;
+        case D3DPT_TRIANGLESTRIP:
+            return GL_TRIANGLE_STRIP;
+        default:
+            return GL_TRIANGLE_FAN;
     }
 }
 
@@ -126,14 +167,22 @@ enum AttributeLocation : GLuint {
 
 GLenum glStencilOp(DWORD op) {
     switch (op) {
-        case D3DSTENCILOP_ZERO: return GL_ZERO;
-        case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-        case D3DSTENCILOP_INCRSAT: return GL_INCR;
-        case D3DSTENCILOP_DECRSAT: return GL_DECR;
-        case D3DSTENCILOP_INVERT: return GL_INVERT;
-        case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-        case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-        default: return GL_KEEP;
+        case D3DSTENCILOP_ZERO:
+            return GL_ZERO;
+        case D3DSTENCILOP_REPLACE:
+            return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT:
+            return GL_INCR;
+        case D3DSTENCILOP_DECRSAT:
+            return GL_DECR;
+        case D3DSTENCILOP_INVERT:
+            return GL_INVERT;
+        case D3DSTENCILOP_INCR:
+            return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR:
+            return GL_DECR_WRAP;
+        default:
+            return GL_KEEP;
     }
 }
 
@@ -175,7 +224,8 @@ void reportUnemulated(const DeviceState& state) {
         said = true;
     };
     const auto& rs = state.renderStates;
-    if (rs[D3DRS_POINTSPRITEENABLE] || rs[D3DRS_POINTSCALEENABLE]) once(pointSprites, "point sprites and point scaling");
+    if (rs[D3DRS_POINTSPRITEENABLE] || rs[D3DRS_POINTSCALEENABLE])
+        once(pointSprites, "point sprites and point scaling");
     if (rs[D3DRS_ZENABLE] == D3DZB_USEW) once(wBuffer, "the w-buffer (depth is tested as z)");
 }
 
@@ -215,7 +265,9 @@ void Device::applyCull() {
 void Device::applyRaster() {
     const auto& rs = state_.renderStates;
     const DWORD fill = rs[D3DRS_FILLMODE];
-    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT       ? GL_POINT
+                                     : fill == D3DFILL_WIREFRAME ? GL_LINE
+                                                                 : GL_FILL);
     const float bias = std::bit_cast<float>(rs[D3DRS_DEPTHBIAS]);
     const float slope = std::bit_cast<float>(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
     const bool offset = bias != 0.0f || slope != 0.0f;
@@ -231,7 +283,8 @@ void Device::applyRaster() {
 
 void Device::applyStencil() {
     const auto& rs = state_.renderStates;
-    const bool on = depthSurface_ && glFormat(depthSurface_->desc().Format).stencil && rs[D3DRS_STENCILENABLE];
+    const bool on =
+        depthSurface_ && glFormat(depthSurface_->desc().Format).stencil && rs[D3DRS_STENCILENABLE];
     cache_.enable(GL_STENCIL_TEST, on);
     if (!on) return;
     // Direct3D's clockwise faces are OpenGL's counter-clockwise ones here (see applyCull); which of
@@ -254,7 +307,8 @@ void Device::applyStencil() {
 
 void Device::applyClipDistances(uint8_t planes) {
     if (planes == clipDistances_) return;
-    for (int i = 0; i < 6; ++i) ((planes >> i) & 1) ? glEnable(GL_CLIP_DISTANCE0 + i) : glDisable(GL_CLIP_DISTANCE0 + i);
+    for (int i = 0; i < 6; ++i)
+        ((planes >> i) & 1) ? glEnable(GL_CLIP_DISTANCE0 + i) : glDisable(GL_CLIP_DISTANCE0 + i);
     clipDistances_ = planes;
 }
 
@@ -276,7 +330,9 @@ void Device::applyBlend() {
     cache_.blendColor(rs[D3DRS_BLENDFACTOR]);
 }
 
-void Device::applyColorWrite() { cache_.colorMask(state_.renderStates[D3DRS_COLORWRITEENABLE] & 0xf); }
+void Device::applyColorWrite() {
+    cache_.colorMask(state_.renderStates[D3DRS_COLORWRITEENABLE] & 0xf);
+}
 
 void Device::applyScissor() {
     const bool on = state_.renderStates[D3DRS_SCISSORTESTENABLE] != 0;
@@ -293,9 +349,11 @@ void Device::applySampler(int slot) {
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, glAddress(ss[D3DSAMP_ADDRESSV]));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, glAddress(ss[D3DSAMP_ADDRESSW]));
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
-                        ss[D3DSAMP_MAGFILTER] == D3DTEXF_POINT || ss[D3DSAMP_MAGFILTER] == D3DTEXF_NONE ? GL_NEAREST
-                                                                                                        : GL_LINEAR);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, glMinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]));
+                        ss[D3DSAMP_MAGFILTER] == D3DTEXF_POINT || ss[D3DSAMP_MAGFILTER] == D3DTEXF_NONE
+                            ? GL_NEAREST
+                            : GL_LINEAR);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                        glMinFilter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]));
     float border[4];
     colorToFloats(ss[D3DSAMP_BORDERCOLOR], border);
     glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
@@ -341,7 +399,8 @@ void Device::applyState() {
     dirty_.groups.reset(size_t(StateGroup::Blend));
     dirty_.groups.reset(size_t(StateGroup::ColorWrite));
     dirty_.groups.reset(size_t(StateGroup::Scissor));
-    for (uint32_t pending = dirty_.samplers; pending; pending &= pending - 1) applySampler(std::countr_zero(pending));
+    for (uint32_t pending = dirty_.samplers; pending; pending &= pending - 1)
+        applySampler(std::countr_zero(pending));
     dirty_.samplers = 0;
     if (dirty_.textures) applyTextures();
     dirty_.textures = 0;
@@ -363,8 +422,9 @@ bool Device::prepareProgram() {
         shaders_.forgetCurrent();
         program_ = nullptr;
     }
-    if (!shaders_.active() && (!program_ || dirty_.stages || dirty_.groups.test(size_t(StateGroup::Program)) ||
-                                 vertexLayoutVersion_ != keyLayoutVersion_ || textures != keyTextures_)) {
+    if (!shaders_.active() &&
+        (!program_ || dirty_.stages || dirty_.groups.test(size_t(StateGroup::Program)) ||
+         vertexLayoutVersion_ != keyLayoutVersion_ || textures != keyTextures_)) {
         const FfpKey key = makeFfpKey(state_, vertexLayout_, textures);
         reportUnemulated(state_);
         dirty_.stages = false;
@@ -404,7 +464,8 @@ bool Device::prepareProgram() {
         float factor[4];
         colorToFloats(state_.renderStates[D3DRS_TEXTUREFACTOR], factor);
         if (program_->textureFactor >= 0) glUniform4fv(program_->textureFactor, 1, factor);
-        if (program_->alphaRef >= 0) glUniform1f(program_->alphaRef, float(state_.renderStates[D3DRS_ALPHAREF] & 0xff));
+        if (program_->alphaRef >= 0)
+            glUniform1f(program_->alphaRef, float(state_.renderStates[D3DRS_ALPHAREF] & 0xff));
         if (program_->stageConstants >= 0) {
             float constants[kTextureStageCount * 4];
             for (uint32_t stage = 0; stage < kTextureStageCount; ++stage)
@@ -415,11 +476,13 @@ bool Device::prepareProgram() {
             float bump[kTextureStageCount][4], luminance[kTextureStageCount][4] = {};
             for (uint32_t stage = 0; stage < kTextureStageCount; ++stage) {
                 const auto& ts = state_.stageStates[stage];
-                for (int i = 0; i < 4; ++i) bump[stage][i] = std::bit_cast<float>(ts[D3DTSS_BUMPENVMAT00 + i]);
+                for (int i = 0; i < 4; ++i)
+                    bump[stage][i] = std::bit_cast<float>(ts[D3DTSS_BUMPENVMAT00 + i]);
                 luminance[stage][0] = std::bit_cast<float>(ts[D3DTSS_BUMPENVLSCALE]);
                 luminance[stage][1] = std::bit_cast<float>(ts[D3DTSS_BUMPENVLOFFSET]);
             }
-            if (program_->bumpEnv >= 0) glUniform4fv(program_->bumpEnv, GLsizei(kTextureStageCount), &bump[0][0]);
+            if (program_->bumpEnv >= 0)
+                glUniform4fv(program_->bumpEnv, GLsizei(kTextureStageCount), &bump[0][0]);
             if (program_->bumpLuminance >= 0)
                 glUniform4fv(program_->bumpLuminance, GLsizei(kTextureStageCount), &luminance[0][0]);
         }
@@ -452,20 +515,47 @@ void Device::setupVertexLayout(uint32_t stride, uint32_t base) {
         GLenum glType = GL_FLOAT;
         GLboolean normalized = GL_FALSE;
         switch (type) {
-            case D3DDECLTYPE_D3DCOLOR: size = GL_BGRA; glType = GL_UNSIGNED_BYTE; normalized = GL_TRUE; break;
-            case D3DDECLTYPE_UBYTE4: glType = GL_UNSIGNED_BYTE; break;
-            case D3DDECLTYPE_UBYTE4N: glType = GL_UNSIGNED_BYTE; normalized = GL_TRUE; break;
+            case D3DDECLTYPE_D3DCOLOR:
+                size = GL_BGRA;
+                glType = GL_UNSIGNED_BYTE;
+                normalized = GL_TRUE;
+                break;
+            case D3DDECLTYPE_UBYTE4:
+                glType = GL_UNSIGNED_BYTE;
+                break;
+            case D3DDECLTYPE_UBYTE4N:
+                glType = GL_UNSIGNED_BYTE;
+                normalized = GL_TRUE;
+                break;
             case D3DDECLTYPE_SHORT2:
-            case D3DDECLTYPE_SHORT4: glType = GL_SHORT; break;
+            case D3DDECLTYPE_SHORT4:
+                glType = GL_SHORT;
+                break;
             case D3DDECLTYPE_SHORT2N:
-            case D3DDECLTYPE_SHORT4N: glType = GL_SHORT; normalized = GL_TRUE; break;
+            case D3DDECLTYPE_SHORT4N:
+                glType = GL_SHORT;
+                normalized = GL_TRUE;
+                break;
             case D3DDECLTYPE_USHORT2N:
-            case D3DDECLTYPE_USHORT4N: glType = GL_UNSIGNED_SHORT; normalized = GL_TRUE; break;
-            case D3DDECLTYPE_UDEC3: size = 4; glType = GL_UNSIGNED_INT_2_10_10_10_REV; break;
-            case D3DDECLTYPE_DEC3N: size = 4; glType = GL_INT_2_10_10_10_REV; normalized = GL_TRUE; break;
+            case D3DDECLTYPE_USHORT4N:
+                glType = GL_UNSIGNED_SHORT;
+                normalized = GL_TRUE;
+                break;
+            case D3DDECLTYPE_UDEC3:
+                size = 4;
+                glType = GL_UNSIGNED_INT_2_10_10_10_REV;
+                break;
+            case D3DDECLTYPE_DEC3N:
+                size = 4;
+                glType = GL_INT_2_10_10_10_REV;
+                normalized = GL_TRUE;
+                break;
             case D3DDECLTYPE_FLOAT16_2:
-            case D3DDECLTYPE_FLOAT16_4: glType = GL_HALF_FLOAT; break;
-            default: break;
+            case D3DDECLTYPE_FLOAT16_4:
+                glType = GL_HALF_FLOAT;
+                break;
+            default:
+                break;
         }
         glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, size, glType, normalized, GLsizei(stride), pointer);
@@ -473,11 +563,14 @@ void Device::setupVertexLayout(uint32_t stride, uint32_t base) {
     attribute(kPosition, layout.positionType, layout.positionOffset);
     if (layout.blendWeights) attribute(kBlendWeights, layout.blendWeightsType, layout.blendWeightsOffset);
     if (layout.normalOffset >= 0) attribute(kNormal, layout.normalType, uint32_t(layout.normalOffset));
-    if (layout.pointSizeOffset >= 0) attribute(kPointSize, layout.pointSizeType, uint32_t(layout.pointSizeOffset));
+    if (layout.pointSizeOffset >= 0)
+        attribute(kPointSize, layout.pointSizeType, uint32_t(layout.pointSizeOffset));
     if (layout.diffuseOffset >= 0) attribute(kDiffuse, layout.diffuseType, uint32_t(layout.diffuseOffset));
-    if (layout.specularOffset >= 0) attribute(kSpecular, layout.specularType, uint32_t(layout.specularOffset));
+    if (layout.specularOffset >= 0)
+        attribute(kSpecular, layout.specularType, uint32_t(layout.specularOffset));
     for (uint32_t set = 0; set < layout.texCoordCount; ++set)
-        if (layout.texCoordSizes[set]) attribute(kTexCoord0 + set, layout.texCoordTypes[set], layout.texCoordOffsets[set]);
+        if (layout.texCoordSizes[set])
+            attribute(kTexCoord0 + set, layout.texCoordTypes[set], layout.texCoordOffsets[set]);
     if (layout.lastBetaIndices) {
         // Four byte-sized matrix indices, read as integers.
         glEnableVertexAttribArray(kBlendIndices);
@@ -516,7 +609,8 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex,
                                        uint32_t primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                        const void* vertices, uint32_t stride) {
     const uint32_t count = gfx::vertexCount(type, primitiveCount);
-    if (!vertices || !indices || count == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
+    if (!vertices || !indices || count == 0 ||
+        (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
     const FvfLayout& layout = vertexLayout_;
     if (layout.positionComponents == 0 || stride < layout.stride) return D3DERR_INVALIDCALL;
@@ -531,7 +625,8 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex,
     const uint32_t indexSize = indexFormat == D3DFMT_INDEX16 ? 2 : 4;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexStreamBuffer_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(count) * indexSize), indices, GL_STREAM_DRAW);
-    glDrawElements(glPrimitive(type), GLsizei(count), indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
+    glDrawElements(glPrimitive(type), GLsizei(count), indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                   nullptr);
     return D3D_OK;
 }
 
@@ -554,7 +649,8 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, 
                                      uint32_t /*vertexCount*/, uint32_t startIndex, uint32_t primitiveCount) {
     const uint32_t count = vertexCount(type, primitiveCount);
     const FvfLayout& layout = vertexLayout_;
-    if (!stream_ || !indices_ || count == 0 || layout.positionComponents == 0 || streamStride_ < layout.stride)
+    if (!stream_ || !indices_ || count == 0 || layout.positionComponents == 0 ||
+        streamStride_ < layout.stride)
         return D3DERR_INVALIDCALL;
     if (uint64_t(startIndex) + count > indices_->indexCount()) return D3DERR_INVALIDCALL;
     // Every index must land inside the vertex buffer: mesh files are outside data, and OpenGL does not
@@ -571,8 +667,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, 
     bindVertices(buffer, streamOffset_, streamStride_);
     indices_->storage().bind(cache_, GL_ELEMENT_ARRAY_BUFFER);
     const uint32_t indexSize = indices_->indexSize();
-    glDrawElementsBaseVertex(glPrimitive(type), GLsizei(count), indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                             reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), GLint(baseVertex));
+    glDrawElementsBaseVertex(
+        glPrimitive(type), GLsizei(count), indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), GLint(baseVertex));
     return D3D_OK;
 }
 

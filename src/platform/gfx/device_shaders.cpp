@@ -81,7 +81,8 @@ namespace {
 
 // Stores `count` registers from `start`; only registers whose value changes get a new stamp.
 template <class T, uint32_t R, uint32_t W>
-HRESULT storeRegisters(RegisterFile<T, R, W>& file, uint64_t& stamp, uint32_t start, const T* data, uint32_t count) {
+HRESULT storeRegisters(RegisterFile<T, R, W>& file, uint64_t& stamp, uint32_t start, const T* data,
+                       uint32_t count) {
     if (!data || uint64_t(start) + count > R) return D3DERR_INVALIDCALL;
     for (uint32_t r = 0; r < count; ++r) {
         T* slot = &file.values[size_t(start + r) * W];
@@ -140,11 +141,13 @@ namespace {
 std::vector<GLint> elementLocations(GLuint program, const char* name, uint32_t count) {
     std::vector<GLint> locations(count, -1);
     for (uint32_t i = 0; i < count; ++i)
-        locations[i] = glGetUniformLocation(program, (std::string(name) + "[" + std::to_string(i) + "]").c_str());
+        locations[i] =
+            glGetUniformLocation(program, (std::string(name) + "[" + std::to_string(i) + "]").c_str());
     return locations;
 }
 
-void locateStage(GLuint program, const ShaderCode& code, const char* prefix, ShaderProgram::StageUniforms& u) {
+void locateStage(GLuint program, const ShaderCode& code, const char* prefix,
+                 ShaderProgram::StageUniforms& u) {
     u.floats = elementLocations(program, (std::string(prefix) + "_c").c_str(), code.floatRegisters);
     u.ints = elementLocations(program, (std::string(prefix) + "_i").c_str(), code.intRegisters);
     u.bools = elementLocations(program, (std::string(prefix) + "_b").c_str(), code.boolRegisters);
@@ -162,9 +165,10 @@ bool Device::prepareShaderProgram() {
     PixelShader* ps = shaders_.pixel;
     const uint32_t textures = boundTextureMask();
     const bool needsKey = !vs || !ps;
-    const bool unchanged = shaders_.current && shaders_.currentVertex == vs && shaders_.currentPixel == ps &&
-                           (!needsKey || (!dirty_.stages && !dirty_.groups.test(size_t(StateGroup::Program)) &&
-                                          vertexLayoutVersion_ == keyLayoutVersion_ && textures == keyTextures_));
+    const bool unchanged =
+        shaders_.current && shaders_.currentVertex == vs && shaders_.currentPixel == ps &&
+        (!needsKey || (!dirty_.stages && !dirty_.groups.test(size_t(StateGroup::Program)) &&
+                       vertexLayoutVersion_ == keyLayoutVersion_ && textures == keyTextures_));
     if (unchanged) {
         program_ = &shaders_.current->ffp;
         return true;
@@ -177,7 +181,8 @@ bool Device::prepareShaderProgram() {
             // coordinates are TEXCOORDn, whatever the stage's colour operation.
             for (uint32_t stage = key.stageCount; stage < kTextureStageCount; ++stage) {
                 key.stages[stage] = StageKey{};
-                key.stages[stage].texCoordIndex = uint8_t(state_.stageStates[stage][D3DTSS_TEXCOORDINDEX] & 0x7);
+                key.stages[stage].texCoordIndex =
+                    uint8_t(state_.stageStates[stage][D3DTSS_TEXCOORDINDEX] & 0x7);
             }
             key.stageCount = uint8_t(kTextureStageCount);
         } else {
@@ -294,8 +299,8 @@ void Device::uploadShaderConstants() {
     if (shaders_.pixel) uploadStage(shaders_.pixelConstants, sp.pixel, shaders_.stamp);
     if (sp.fix >= 0 && sp.fixVersion != viewportVersion_) {
         const D3DVIEWPORT9& vp = state_.viewport;
-        glUniform4f(sp.fix, vp.Width ? 1.0f / float(vp.Width) : 0.0f, vp.Height ? 1.0f / float(vp.Height) : 0.0f,
-                    0.0f, 0.0f);
+        glUniform4f(sp.fix, vp.Width ? 1.0f / float(vp.Width) : 0.0f,
+                    vp.Height ? 1.0f / float(vp.Height) : 0.0f, 0.0f, 0.0f);
         sp.fixVersion = viewportVersion_;
     }
 }
@@ -310,7 +315,8 @@ std::vector<D3DVERTEXELEMENT9> fvfElements(const FvfLayout& l) {
     auto add = [&](uint32_t offset, uint8_t type, uint8_t usage, uint8_t index) {
         e.push_back({0, uint16_t(offset), type, 0, usage, index});
     };
-    add(l.positionOffset, l.positionType, l.preTransformed ? D3DDECLUSAGE_POSITIONT : D3DDECLUSAGE_POSITION, 0);
+    add(l.positionOffset, l.positionType, l.preTransformed ? D3DDECLUSAGE_POSITIONT : D3DDECLUSAGE_POSITION,
+        0);
     if (l.blendWeights) add(l.blendWeightsOffset, l.blendWeightsType, D3DDECLUSAGE_BLENDWEIGHT, 0);
     if (l.lastBetaIndices)
         add(l.blendIndicesOffset, l.lastBetaIndices == 2 ? D3DDECLTYPE_D3DCOLOR : D3DDECLTYPE_UBYTE4,
@@ -320,7 +326,8 @@ std::vector<D3DVERTEXELEMENT9> fvfElements(const FvfLayout& l) {
     if (l.diffuseOffset >= 0) add(uint32_t(l.diffuseOffset), l.diffuseType, D3DDECLUSAGE_COLOR, 0);
     if (l.specularOffset >= 0) add(uint32_t(l.specularOffset), l.specularType, D3DDECLUSAGE_COLOR, 1);
     for (uint32_t set = 0; set < l.texCoordCount; ++set)
-        if (l.texCoordSizes[set]) add(l.texCoordOffsets[set], l.texCoordTypes[set], D3DDECLUSAGE_TEXCOORD, uint8_t(set));
+        if (l.texCoordSizes[set])
+            add(l.texCoordOffsets[set], l.texCoordTypes[set], D3DDECLUSAGE_TEXCOORD, uint8_t(set));
     return e;
 }
 
@@ -330,20 +337,47 @@ void pointAttribute(GLuint location, uint8_t type, uintptr_t at, uint32_t stride
     GLenum glType = GL_FLOAT;
     GLboolean normalized = GL_FALSE;
     switch (type) {
-        case D3DDECLTYPE_D3DCOLOR: size = GL_BGRA; glType = GL_UNSIGNED_BYTE; normalized = GL_TRUE; break;
-        case D3DDECLTYPE_UBYTE4: glType = GL_UNSIGNED_BYTE; break;
-        case D3DDECLTYPE_UBYTE4N: glType = GL_UNSIGNED_BYTE; normalized = GL_TRUE; break;
+        case D3DDECLTYPE_D3DCOLOR:
+            size = GL_BGRA;
+            glType = GL_UNSIGNED_BYTE;
+            normalized = GL_TRUE;
+            break;
+        case D3DDECLTYPE_UBYTE4:
+            glType = GL_UNSIGNED_BYTE;
+            break;
+        case D3DDECLTYPE_UBYTE4N:
+            glType = GL_UNSIGNED_BYTE;
+            normalized = GL_TRUE;
+            break;
         case D3DDECLTYPE_SHORT2:
-        case D3DDECLTYPE_SHORT4: glType = GL_SHORT; break;
+        case D3DDECLTYPE_SHORT4:
+            glType = GL_SHORT;
+            break;
         case D3DDECLTYPE_SHORT2N:
-        case D3DDECLTYPE_SHORT4N: glType = GL_SHORT; normalized = GL_TRUE; break;
+        case D3DDECLTYPE_SHORT4N:
+            glType = GL_SHORT;
+            normalized = GL_TRUE;
+            break;
         case D3DDECLTYPE_USHORT2N:
-        case D3DDECLTYPE_USHORT4N: glType = GL_UNSIGNED_SHORT; normalized = GL_TRUE; break;
-        case D3DDECLTYPE_UDEC3: size = 4; glType = GL_UNSIGNED_INT_2_10_10_10_REV; break;
-        case D3DDECLTYPE_DEC3N: size = 4; glType = GL_INT_2_10_10_10_REV; normalized = GL_TRUE; break;
+        case D3DDECLTYPE_USHORT4N:
+            glType = GL_UNSIGNED_SHORT;
+            normalized = GL_TRUE;
+            break;
+        case D3DDECLTYPE_UDEC3:
+            size = 4;
+            glType = GL_UNSIGNED_INT_2_10_10_10_REV;
+            break;
+        case D3DDECLTYPE_DEC3N:
+            size = 4;
+            glType = GL_INT_2_10_10_10_REV;
+            normalized = GL_TRUE;
+            break;
         case D3DDECLTYPE_FLOAT16_2:
-        case D3DDECLTYPE_FLOAT16_4: glType = GL_HALF_FLOAT; break;
-        default: break;
+        case D3DDECLTYPE_FLOAT16_4:
+            glType = GL_HALF_FLOAT;
+            break;
+        default:
+            break;
     }
     glEnableVertexAttribArray(location);
     glVertexAttribPointer(location, size, glType, normalized, GLsizei(stride), pointer);
@@ -374,7 +408,8 @@ void Device::bindShaderVertices(GLuint buffer, uint32_t offset, uint32_t stride)
     }
     GLint maxAttributes = 16;
     glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maxAttributes);
-    for (GLint location = 0; location < maxAttributes; ++location) glDisableVertexAttribArray(GLuint(location));
+    for (GLint location = 0; location < maxAttributes; ++location)
+        glDisableVertexAttribArray(GLuint(location));
     for (const ShaderInput& input : sp.current->inputs) {
         for (const D3DVERTEXELEMENT9& e : elements) {
             if (e.Stream != 0 || e.Type == D3DDECLTYPE_UNUSED) continue;

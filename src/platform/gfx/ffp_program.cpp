@@ -8,20 +8,38 @@ namespace {
 
 // ---- [source generation] ----
 
-std::string stageName(const char* prefix, uint32_t stage) { return prefix + std::to_string(stage); }
+std::string stageName(const char* prefix, uint32_t stage) {
+    return prefix + std::to_string(stage);
+}
 
 // One texture argument as a vec4: its source, then the complement and alpha-replicate modifiers.
 std::string argument(uint8_t arg, uint32_t stage) {
     std::string source;
     switch (arg & D3DTA_SELECTMASK) {
-        case D3DTA_DIFFUSE: source = "diffuse"; break;
-        case D3DTA_CURRENT: source = "current"; break;
-        case D3DTA_TEXTURE: source = stageName("tex", stage); break;
-        case D3DTA_TFACTOR: source = "u_textureFactor"; break;
-        case D3DTA_SPECULAR: source = "specular"; break;
-        case D3DTA_TEMP: source = "temp"; break;
-        case D3DTA_CONSTANT: source = "u_stageConstants[" + std::to_string(stage) + "]"; break;
-        default: source = "vec4(0.0)"; break;
+        case D3DTA_DIFFUSE:
+            source = "diffuse";
+            break;
+        case D3DTA_CURRENT:
+            source = "current";
+            break;
+        case D3DTA_TEXTURE:
+            source = stageName("tex", stage);
+            break;
+        case D3DTA_TFACTOR:
+            source = "u_textureFactor";
+            break;
+        case D3DTA_SPECULAR:
+            source = "specular";
+            break;
+        case D3DTA_TEMP:
+            source = "temp";
+            break;
+        case D3DTA_CONSTANT:
+            source = "u_stageConstants[" + std::to_string(stage) + "]";
+            break;
+        default:
+            source = "vec4(0.0)";
+            break;
     }
     if (arg & D3DTA_ALPHAREPLICATE) source = "(" + source + ").aaaa";
     if (arg & D3DTA_COMPLEMENT) source = "(vec4(1.0) - " + source + ")";
@@ -32,7 +50,8 @@ std::string argument(uint8_t arg, uint32_t stage) {
 void unsupported(const char* what, unsigned value) {
     static std::set<std::pair<std::string, unsigned>> reported;
     if (reported.insert({what, value}).second)
-        std::fprintf(stderr, "GFX: fixed-function %s %u is not emulated; using its first argument\n", what, value);
+        std::fprintf(stderr, "GFX: fixed-function %s %u is not emulated; using its first argument\n", what,
+                     value);
 }
 
 // The expression of one texture operation on the channels `ch` (".rgb" or ".a") of the arguments
@@ -41,41 +60,65 @@ std::string operation(uint8_t op, const std::string& ch, uint32_t stage, bool is
     const std::string a0 = "a0" + ch, a1 = "a1" + ch, a2 = "a2" + ch;
     const std::string tex = stageName("tex", stage);
     switch (op) {
-        case D3DTOP_SELECTARG1: return a1;
-        case D3DTOP_SELECTARG2: return a2;
-        case D3DTOP_MODULATE: return a1 + " * " + a2;
-        case D3DTOP_MODULATE2X: return a1 + " * " + a2 + " * 2.0";
-        case D3DTOP_MODULATE4X: return a1 + " * " + a2 + " * 4.0";
-        case D3DTOP_ADD: return a1 + " + " + a2;
-        case D3DTOP_ADDSIGNED: return a1 + " + " + a2 + " - 0.5";
-        case D3DTOP_ADDSIGNED2X: return "(" + a1 + " + " + a2 + " - 0.5) * 2.0";
-        case D3DTOP_SUBTRACT: return a1 + " - " + a2;
-        case D3DTOP_ADDSMOOTH: return a1 + " + " + a2 + " - " + a1 + " * " + a2;
-        case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + a2 + ", " + a1 + ", diffuse.a)";
-        case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + a2 + ", " + a1 + ", " + tex + ".a)";
-        case D3DTOP_BLENDFACTORALPHA: return "mix(" + a2 + ", " + a1 + ", u_textureFactor.a)";
-        case D3DTOP_BLENDCURRENTALPHA: return "mix(" + a2 + ", " + a1 + ", current.a)";
-        case D3DTOP_BLENDTEXTUREALPHAPM: return a1 + " + " + a2 + " * (1.0 - " + tex + ".a)";
-        case D3DTOP_MULTIPLYADD: return a0 + " + " + a1 + " * " + a2;
-        case D3DTOP_LERP: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
+        case D3DTOP_SELECTARG1:
+            return a1;
+        case D3DTOP_SELECTARG2:
+            return a2;
+        case D3DTOP_MODULATE:
+            return a1 + " * " + a2;
+        case D3DTOP_MODULATE2X:
+            return a1 + " * " + a2 + " * 2.0";
+        case D3DTOP_MODULATE4X:
+            return a1 + " * " + a2 + " * 4.0";
+        case D3DTOP_ADD:
+            return a1 + " + " + a2;
+        case D3DTOP_ADDSIGNED:
+            return a1 + " + " + a2 + " - 0.5";
+        case D3DTOP_ADDSIGNED2X:
+            return "(" + a1 + " + " + a2 + " - 0.5) * 2.0";
+        case D3DTOP_SUBTRACT:
+            return a1 + " - " + a2;
+        case D3DTOP_ADDSMOOTH:
+            return a1 + " + " + a2 + " - " + a1 + " * " + a2;
+        case D3DTOP_BLENDDIFFUSEALPHA:
+            return "mix(" + a2 + ", " + a1 + ", diffuse.a)";
+        case D3DTOP_BLENDTEXTUREALPHA:
+            return "mix(" + a2 + ", " + a1 + ", " + tex + ".a)";
+        case D3DTOP_BLENDFACTORALPHA:
+            return "mix(" + a2 + ", " + a1 + ", u_textureFactor.a)";
+        case D3DTOP_BLENDCURRENTALPHA:
+            return "mix(" + a2 + ", " + a1 + ", current.a)";
+        case D3DTOP_BLENDTEXTUREALPHAPM:
+            return a1 + " + " + a2 + " * (1.0 - " + tex + ".a)";
+        case D3DTOP_MULTIPLYADD:
+            return a0 + " + " + a1 + " * " + a2;
+        case D3DTOP_LERP:
+            return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
         // The bump-map and premodulate stages pass their first argument on; their effect is on the next
         // stage's texture (see fragmentSource).
         case D3DTOP_BUMPENVMAP:
         case D3DTOP_BUMPENVMAPLUMINANCE:
-        case D3DTOP_PREMODULATE: return a1;
+        case D3DTOP_PREMODULATE:
+            return a1;
         case D3DTOP_DOTPRODUCT3: {
             const std::string dot = "clamp(dot(a1.rgb - 0.5, a2.rgb - 0.5) * 4.0, 0.0, 1.0)";
             return isColor ? "vec3(" + dot + ")" : dot;
         }
-        default: break;
+        default:
+            break;
     }
     if (isColor) {
         switch (op) {
-            case D3DTOP_MODULATEALPHA_ADDCOLOR: return "a1.rgb + a1.a * a2.rgb";
-            case D3DTOP_MODULATECOLOR_ADDALPHA: return "a1.rgb * a2.rgb + a1.a";
-            case D3DTOP_MODULATEINVALPHA_ADDCOLOR: return "(1.0 - a1.a) * a2.rgb + a1.rgb";
-            case D3DTOP_MODULATEINVCOLOR_ADDALPHA: return "(1.0 - a1.rgb) * a2.rgb + a1.a";
-            default: break;
+            case D3DTOP_MODULATEALPHA_ADDCOLOR:
+                return "a1.rgb + a1.a * a2.rgb";
+            case D3DTOP_MODULATECOLOR_ADDALPHA:
+                return "a1.rgb * a2.rgb + a1.a";
+            case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+                return "(1.0 - a1.a) * a2.rgb + a1.rgb";
+            case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+                return "(1.0 - a1.rgb) * a2.rgb + a1.a";
+            default:
+                break;
         }
     }
     unsupported(isColor ? "color op" : "alpha op", op);
@@ -84,21 +127,30 @@ std::string operation(uint8_t op, const std::string& ch, uint32_t stage, bool is
 
 const char* comparison(uint8_t func) {
     switch (func) {
-        case D3DCMP_NEVER: return "false";
-        case D3DCMP_LESS: return "a < r";
-        case D3DCMP_EQUAL: return "a == r";
-        case D3DCMP_LESSEQUAL: return "a <= r";
-        case D3DCMP_GREATER: return "a > r";
-        case D3DCMP_NOTEQUAL: return "a != r";
-        case D3DCMP_GREATEREQUAL: return "a >= r";
-        default: return "true";
+        case D3DCMP_NEVER:
+            return "false";
+        case D3DCMP_LESS:
+            return "a < r";
+        case D3DCMP_EQUAL:
+            return "a == r";
+        case D3DCMP_LESSEQUAL:
+            return "a <= r";
+        case D3DCMP_GREATER:
+            return "a > r";
+        case D3DCMP_NOTEQUAL:
+            return "a != r";
+        case D3DCMP_GREATEREQUAL:
+            return "a >= r";
+        default:
+            return "true";
     }
 }
 
 std::string fragmentSource(const FfpKey& key) {
     std::string s = "#version 330 core\n";
     s += "in vec4 v_diffuse;\nin vec4 v_specular;\nin float v_fog;\n";
-    for (uint32_t stage = 0; stage < key.stageCount; ++stage) s += "in vec4 v_stage" + std::to_string(stage) + ";\n";
+    for (uint32_t stage = 0; stage < key.stageCount; ++stage)
+        s += "in vec4 v_stage" + std::to_string(stage) + ";\n";
     if (key.fogKind) s += "uniform vec4 u_fog;\nuniform vec4 u_fogColor;\n";
     for (uint32_t stage = 0; stage < key.stageCount; ++stage)
         if (key.stages[stage].hasTexture) s += "uniform sampler2D u_sampler" + std::to_string(stage) + ";\n";
@@ -130,9 +182,10 @@ std::string fragmentSource(const FfpKey& key) {
             if (bumped) {
                 // The previous stage's texel (du, dv) moves these coordinates through its 2x2 matrix:
                 // u += M00 du + M10 dv, v += M01 du + M11 dv.
-                const std::string bump = stageName("tex", stage - 1), env = "u_bumpEnv[" + std::to_string(stage - 1) + "]";
-                coords = "(" + coords + " + vec2(dot(" + bump + ".rg, " + env + ".xz), dot(" + bump + ".rg, " + env +
-                         ".yw)))";
+                const std::string bump = stageName("tex", stage - 1),
+                                  env = "u_bumpEnv[" + std::to_string(stage - 1) + "]";
+                coords = "(" + coords + " + vec2(dot(" + bump + ".rg, " + env + ".xz), dot(" + bump +
+                         ".rg, " + env + ".yw)))";
             }
             s += "    vec4 " + tex + " = texture(u_sampler" + std::to_string(stage) + ", " + coords + ");\n";
             if (bumped && previousOp == D3DTOP_BUMPENVMAPLUMINANCE)
@@ -155,7 +208,8 @@ std::string fragmentSource(const FfpKey& key) {
         } else {
             s += "        a0 = " + argument(st.alphaArg0, stage) + "; a1 = " + argument(st.alphaArg1, stage) +
                  "; a2 = " + argument(st.alphaArg2, stage) + ";\n";
-            s += "        float alpha = clamp(" + operation(st.alphaOp, ".a", stage, false) + ", 0.0, 1.0);\n";
+            s +=
+                "        float alpha = clamp(" + operation(st.alphaOp, ".a", stage, false) + ", 0.0, 1.0);\n";
         }
         // DOTPRODUCT3 as the colour operation puts the product into the alpha too.
         if (st.colorOp == D3DTOP_DOTPRODUCT3) s += "        alpha = color.r;\n";
@@ -215,7 +269,9 @@ GLuint compileGlslStage(GLenum type, const std::string& source, std::string& err
     return compileShader(type, source, error);
 }
 
-FfpSource generateFfpSource(const FfpKey& key) { return {generateFfpVertexSource(key), fragmentSource(key)}; }
+FfpSource generateFfpSource(const FfpKey& key) {
+    return {generateFfpVertexSource(key), fragmentSource(key)};
+}
 
 FfpProgramCache::~FfpProgramCache() {
     for (auto& [key, program] : programs_) glDeleteProgram(program->program);

@@ -34,7 +34,9 @@ EffectData* effectOf(const ResourceHandle* self) {
     return data && data->effect ? data : nullptr;
 }
 
-dx::EffectHandle parameterOf(EffectData& e, const std::string& name) { return e.effect->GetParameterByName(dx::kNoHandle, name); }
+dx::EffectHandle parameterOf(EffectData& e, const std::string& name) {
+    return e.effect->GetParameterByName(dx::kNoHandle, name);
+}
 
 // ---- loading ----
 
@@ -46,8 +48,8 @@ ResourceHandle createEffectFromFile(std::string name) {
 
 // The texture shader file is read from the file system, as the effect framework's compiler did, not from
 // the data store; the third argument is not used.
-ResourceHandle generateProceduralTextureFromFile(std::string file, std::string function, std::string, int width,
-                                                 int height) {
+ResourceHandle generateProceduralTextureFromFile(std::string file, std::string function, std::string,
+                                                 int width, int height) {
     ResourceHandle value;
     if (!engine.device || width <= 0 || height <= 0 || width > 8192 || height > 8192) return value;
     for (char& c : file)
@@ -60,15 +62,17 @@ ResourceHandle generateProceduralTextureFromFile(std::string file, std::string f
     std::stringstream text;
     text << in.rdbuf();
     gfx::Texture* texture = nullptr;
-    if (FAILED(engine.device->CreateTexture(uint32_t(width), uint32_t(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                            D3DPOOL_DEFAULT, &texture, nullptr)))
+    if (FAILED(engine.device->CreateTexture(uint32_t(width), uint32_t(height), 1, D3DUSAGE_RENDERTARGET,
+                                            D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr)))
         return value;
     std::vector<std::string> errors;
     if (!renderState.shaderCache) renderState.shaderCache = std::make_unique<dx::ShaderCache>();
-    const dx::IncludeReader fromFiles = [&file](const std::string& name, std::string& out, std::string& reason) {
+    const dx::IncludeReader fromFiles = [&file](const std::string& name, std::string& out,
+                                                std::string& reason) {
         const size_t slash = file.find_last_of('/');
-        std::ifstream included((slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + name,
-                               std::ios::binary);
+        std::ifstream included(
+            (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + name,
+            std::ios::binary);
         if (!included) return reason = "not found", false;
         std::stringstream bytes;
         bytes << included.rdbuf();
@@ -87,7 +91,9 @@ ResourceHandle generateProceduralTextureFromFile(std::string file, std::string f
 
 // ---- methods ----
 
-int isValid(ResourceHandle* self) { return effectOf(self) ? 1 : 0; }
+int isValid(ResourceHandle* self) {
+    return effectOf(self) ? 1 : 0;
+}
 
 int validateTechnique(const std::string& name, ResourceHandle* self) {
     EffectData* e = effectOf(self);

@@ -42,7 +42,8 @@ void EffectData::bindViewMatrices() {
     hWorldViewProjection = e.GetParameterByName(dx::kNoHandle, "WorldViewProjection");
     hWorld = e.GetParameterByName(dx::kNoHandle, "world");
     hWorldInverseTranspose = e.GetParameterByName(dx::kNoHandle, "worldInverseTranspose");
-    if (!hWorldInverseTranspose) hWorldInverseTranspose = e.GetParameterBySemantic(dx::kNoHandle, "WORLDINVERSETRANSPOSE");
+    if (!hWorldInverseTranspose)
+        hWorldInverseTranspose = e.GetParameterBySemantic(dx::kNoHandle, "WORLDINVERSETRANSPOSE");
     hWorldView = e.GetParameterBySemantic(dx::kNoHandle, "WORLDVIEW");
     if (!hWorldView) hWorldView = e.GetParameterBySemantic(dx::kNoHandle, "WorldView");
     hWorldViewProjectionSemantic = e.GetParameterBySemantic(dx::kNoHandle, "WORLDVIEWPROJECTION");
@@ -53,7 +54,8 @@ void EffectData::bindViewMatrices() {
     const dx::Matrix viewInverse = inverse(view);
     setMatrix(e, e.GetParameterByName(dx::kNoHandle, "ViewInverse"), viewInverse);
     setMatrix(e, e.GetParameterBySemantic(dx::kNoHandle, "View"), view);
-    setMatrix(e, e.GetParameterBySemantic(dx::kNoHandle, "ViewProjection"), dx::matrixMultiply(view, projection));
+    setMatrix(e, e.GetParameterBySemantic(dx::kNoHandle, "ViewProjection"),
+              dx::matrixMultiply(view, projection));
     setMatrix(e, e.GetParameterBySemantic(dx::kNoHandle, "ViewInverse"), viewInverse);
     setMatrix(e, e.GetParameterBySemantic(dx::kNoHandle, "PROJECTION"), projection);
 }
@@ -76,12 +78,14 @@ void EffectData::bindWorldMatrices(const dx::Matrix& world) {
 
 void EffectData::clearTextureParams() {
     if (effect)
-        for (const std::string& name : textureParams) effect->SetTexture(effect->GetParameterByName(dx::kNoHandle, name), nullptr);
+        for (const std::string& name : textureParams)
+            effect->SetTexture(effect->GetParameterByName(dx::kNoHandle, name), nullptr);
     textureParams.clear();
 }
 
 void EffectData::noteTextureParam(const std::string& name) {
-    if (std::find(textureParams.begin(), textureParams.end(), name) == textureParams.end()) textureParams.push_back(name);
+    if (std::find(textureParams.begin(), textureParams.end(), name) == textureParams.end())
+        textureParams.push_back(name);
 }
 
 int EffectData::begin(uint32_t& passes, int flags) {
@@ -100,9 +104,17 @@ int EffectData::end() {
     return result;
 }
 
-int EffectData::endNoCleanup() { return effect ? effect->End() : 0; }
-int EffectData::beginPass(uint32_t pass) { return effect ? effect->BeginPass(pass) : 0; }
-int EffectData::endPass() { return effect ? effect->EndPass() : 0; }
-int EffectData::commitChanges() { return effect ? effect->CommitChanges() : 0; }
+int EffectData::endNoCleanup() {
+    return effect ? effect->End() : 0;
+}
+int EffectData::beginPass(uint32_t pass) {
+    return effect ? effect->BeginPass(pass) : 0;
+}
+int EffectData::endPass() {
+    return effect ? effect->EndPass() : 0;
+}
+int EffectData::commitChanges() {
+    return effect ? effect->CommitChanges() : 0;
+}
 
 }  // namespace render

@@ -7,6 +7,7 @@
 
 namespace render {
 
-using EffectDataHandle = data::ZorSmartPointer<EffectData, data::DeleteDestruct<EffectData>, data::EffectNameFunctor>;
+using EffectDataHandle =
+    data::ZorSmartPointer<EffectData, data::DeleteDestruct<EffectData>, data::EffectNameFunctor>;
 
 }  // namespace render

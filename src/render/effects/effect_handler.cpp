@@ -30,7 +30,8 @@ dx::IncludeReader storeIncludes(const std::string& effectName, const std::string
             data::ZorDataHandler_Raw raw;
             data::ZorSmartPointerTyped<char> bytes;
             std::string error;
-            if (!engine.database->loadResource(candidate, raw, bytes, data::ZorDatabase::uniqueInstance, error, scriptDir)) {
+            if (!engine.database->loadResource(candidate, raw, bytes, data::ZorDatabase::uniqueInstance,
+                                               error, scriptDir)) {
                 reason = error;
                 return false;
             }
@@ -44,7 +45,8 @@ dx::IncludeReader storeIncludes(const std::string& effectName, const std::string
 
 }  // namespace
 
-bool ZorDataHandler_Effect::loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) {
+bool ZorDataHandler_Effect::loadFromBytes(const char* bytes, int32_t size, void** resource,
+                                          std::string& error) {
     *resource = nullptr;
     errors.clear();
     if (!engine.device) {
@@ -52,7 +54,8 @@ bool ZorDataHandler_Effect::loadFromBytes(const char* bytes, int32_t size, void*
         return false;
     }
     const std::string text(bytes, size_t(size > 0 ? size : 0));
-    auto effect = dx::Effect::create(*engine.device, text, fileName, storeIncludes(fileName, scriptDir), &shaderCache(), errors);
+    auto effect = dx::Effect::create(*engine.device, text, fileName, storeIncludes(fileName, scriptDir),
+                                     &shaderCache(), errors);
     if (!effect) {
         // The framework's report; the demo goes on with an empty effect.
         std::string report = "Effect compilation error\n--------------\n";
@@ -83,7 +86,8 @@ EffectDataHandle loadEffectFile(const std::string& name, const std::string& scri
     return handle;
 }
 
-bool checkEffectSource(const std::string& text, const std::string& fileName, std::vector<std::string>& errors) {
+bool checkEffectSource(const std::string& text, const std::string& fileName,
+                       std::vector<std::string>& errors) {
     return dx::Effect::check(text, fileName, storeIncludes(fileName, {}), &shaderCache(), errors);
 }
 

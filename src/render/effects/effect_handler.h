@@ -19,8 +19,8 @@ public:
     bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) override;
     bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;
 
-    std::string fileName;   // for messages and for #include next to the file
-    std::string scriptDir;  // where the asking script lives
+    std::string fileName;             // for messages and for #include next to the file
+    std::string scriptDir;            // where the asking script lives
     std::vector<std::string> errors;  // the last load's compile messages
 };
 
@@ -30,6 +30,7 @@ EffectDataHandle loadEffectFile(const std::string& name, const std::string& scri
 
 // Compiles the effect in `text` without the data store's cache (for --check); the messages go to
 // `errors`. Includes are still read through the data store when there is one.
-bool checkEffectSource(const std::string& text, const std::string& fileName, std::vector<std::string>& errors);
+bool checkEffectSource(const std::string& text, const std::string& fileName,
+                       std::vector<std::string>& errors);
 
 }  // namespace render

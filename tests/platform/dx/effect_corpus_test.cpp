@@ -89,7 +89,9 @@ TEST(EffectCorpus, TablesMatchWhatEachFileSaysAboutItself) {
             ASSERT_TRUE(p) << a[0];
             bool found = false;
             for (const dx::Annotation& an : p->annotations)
-                if (an.name == a[1]) found = an.text == rest(a, 2) || (!an.numbers.empty() && an.numbers[0] == std::stof(a[2]));
+                if (an.name == a[1])
+                    found =
+                        an.text == rest(a, 2) || (!an.numbers.empty() && an.numbers[0] == std::stof(a[2]));
             EXPECT_TRUE(found) << a[0] << " " << a[1];
         }
         for (const auto& s : expectations(text, "shared")) EXPECT_TRUE(d.findParameter(s[0])->shared) << s[0];
@@ -119,7 +121,8 @@ TEST(EffectCorpus, TablesMatchWhatEachFileSaysAboutItself) {
         }
         const auto warnings = expectations(text, "warning");
         ASSERT_EQ(d.warnings.size(), warnings.size());
-        for (size_t i = 0; i < warnings.size(); ++i) EXPECT_EQ(d.warnings[i].rfind(warnings[i][0], 0), 0u) << d.warnings[i];
+        for (size_t i = 0; i < warnings.size(); ++i)
+            EXPECT_EQ(d.warnings[i].rfind(warnings[i][0], 0), 0u) << d.warnings[i];
 
         dx::EffectDescription laidOut = d;
         dx::layoutRegisters(laidOut);
@@ -135,7 +138,8 @@ TEST_F(EffectCorpusOnDevice, EveryShaderCompilesAndEveryTechniqueValidatesButAss
     for (const fs::path& file : corpusFiles()) {
         SCOPED_TRACE(file.filename().string());
         std::vector<std::string> errors;
-        auto effect = dx::Effect::create(*device, readText(file), file.filename().string(), corpusIncludes(), &cache, errors);
+        auto effect = dx::Effect::create(*device, readText(file), file.filename().string(), corpusIncludes(),
+                                         &cache, errors);
         ASSERT_TRUE(effect) << (errors.empty() ? "" : errors[0]);
         EXPECT_FALSE(effect->description().shaders.empty());
         for (uint32_t t = 0; t < effect->description().techniques.size(); ++t) {

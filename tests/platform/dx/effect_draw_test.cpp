@@ -97,7 +97,8 @@ TEST_F(EffectDrawTest, QuadThroughWorldViewProjectionLandsOnComputedPixels) {
     wvp.m[0][0] = wvp.m[1][1] = 0.5f;
     wvp.m[3][0] = tx;
     wvp.m[3][1] = ty;
-    ASSERT_EQ(effect->SetMatrix(effect->GetParameterBySemantic(dx::kNoHandle, "WorldViewProjection"), wvp), D3D_OK);
+    ASSERT_EQ(effect->SetMatrix(effect->GetParameterBySemantic(dx::kNoHandle, "WorldViewProjection"), wvp),
+              D3D_OK);
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
     uint32_t passes = 0;
     ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
@@ -161,7 +162,8 @@ TEST_F(EffectDrawTest, Float4x3BonePaletteMovesVerticesToTheComputedPlace) {
     bones[2].m[3][0] = tx;
     bones[2].m[3][1] = ty;
     ASSERT_EQ(effect->SetMatrixArray(effect->GetParameterByName(dx::kNoHandle, "Bones"), bones, 3), D3D_OK);
-    ASSERT_EQ(effect->SetMatrix(effect->GetParameterByName(dx::kNoHandle, "ViewProjection"), identity()), D3D_OK);
+    ASSERT_EQ(effect->SetMatrix(effect->GetParameterByName(dx::kNoHandle, "ViewProjection"), identity()),
+              D3D_OK);
 
     // A rectangle 0.2 wide (x) and 0.1 tall (y) around (0.1, 0.05); the turn swaps its sides.
     const float ax = 0.0f, bx = 0.2f, ay = 0.0f, by = 0.1f;
@@ -187,8 +189,8 @@ TEST_F(EffectDrawTest, Float4x3BonePaletteMovesVerticesToTheComputedPlace) {
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x) {
             // Pixels on an edge's centre line may go either way between rasterizers; skip them.
-            const bool onEdge = std::fabs(x - x0) < 0.01f || std::fabs(x - x1) < 0.01f || std::fabs(y - y0) < 0.01f ||
-                                std::fabs(y - y1) < 0.01f;
+            const bool onEdge = std::fabs(x - x0) < 0.01f || std::fabs(x - x1) < 0.01f ||
+                                std::fabs(y - y0) < 0.01f || std::fabs(y - y1) < 0.01f;
             if (onEdge) continue;
             ASSERT_EQ(at(image, x, y), covers(x0, y0, x1, y1, x, y) ? 0xffffffffu : 0xff000000u)
                 << "pixel " << x << "," << y;
@@ -234,8 +236,10 @@ TEST_F(EffectDrawTest, PassStatesShowInPixelsAndEndRestoresThem) {
     ASSERT_EQ(effect->BeginPass(0), D3D_OK);
     // Left half: clockwise on screen, culled by CullMode = CW. Right half: counter-clockwise, drawn.
     drawXyzQuad(-1.0f, -1.0f, 0.0f, 1.0f);
-    const XyzVertex ccw[4] = {{0.0f, -1.0f, 0.5f}, {1.0f, -1.0f, 0.5f}, {0.0f, 1.0f, 0.5f}, {1.0f, 1.0f, 0.5f}};
-    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ccw, sizeof(XyzVertex)), D3D_OK) << device->lastDrawError();
+    const XyzVertex ccw[4] = {
+        {0.0f, -1.0f, 0.5f}, {1.0f, -1.0f, 0.5f}, {0.0f, 1.0f, 0.5f}, {1.0f, 1.0f, 0.5f}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ccw, sizeof(XyzVertex)), D3D_OK)
+        << device->lastDrawError();
     effect->EndPass();
     ASSERT_EQ(effect->End(), D3D_OK);
 

@@ -29,23 +29,27 @@ std::vector<Case> hostileCases() {
         {"unterminated comment", "float4 x; /* never closed", nullptr},
         {"unterminated technique", "technique T { pass P { CullMode = None;", "never closed"},
         {"unterminated annotation", "float x < string s = \"a\"; = 1;", "expected a type before '='"},
-        {"unknown state value", "technique T { pass P { CullMode = Sideways; } }", "'Sideways' is not a value of CullMode"},
+        {"unknown state value", "technique T { pass P { CullMode = Sideways; } }",
+         "'Sideways' is not a value of CullMode"},
         {"self include", "#include \"self.fx\"\n", "includes nested too deeply"},
         {"missing include", "#include \"nowhere.fxh\"\n", "cannot include \"nowhere.fxh\""},
         {"recursive macros", "#define A B\n#define B A\nfloat A;\n", nullptr},
         {"deep #if nesting", "#if " + std::string(5000, '(') + "1\n#endif\n", nullptr},
         {"deep initialiser nesting", "float x = " + std::string(5000, '{') + "1;", nullptr},
-        {"nested array casts", "float4 f(float4 v : POSITION) : POSITION { float a[16] = " +
-                                   [] {
-                                       std::string s;
-                                       for (int i = 0; i < 12; ++i) s += "(float[16])";
-                                       return s;
-                                   }() + "v; return v; }",
+        {"nested array casts",
+         "float4 f(float4 v : POSITION) : POSITION { float a[16] = " +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 12; ++i) s += "(float[16])";
+                 return s;
+             }() +
+             "v; return v; }",
          nullptr},
         {"huge array", "float4 big[99999999];", "bad array size"},
-        {"shader of a missing function", "technique T { pass P { VertexShader = compile vs_2_0 Nowhere(); } }",
-         "no function Nowhere"},
-        {"unknown parameter in a pass", "technique T { pass P { Texture[0] = <Missing>; } }", "unknown parameter 'Missing'"},
+        {"shader of a missing function",
+         "technique T { pass P { VertexShader = compile vs_2_0 Nowhere(); } }", "no function Nowhere"},
+        {"unknown parameter in a pass", "technique T { pass P { Texture[0] = <Missing>; } }",
+         "unknown parameter 'Missing'"},
         {"binary bytes", std::string("\x00\xff\x01{{<<\"\x7f", 9) + "technique", nullptr},
         {"#if without #endif", "#if 1\nfloat x;\n", "#if without #endif"},
         {"duplicate parameter", "float x;\nfloat x;\n", "declared twice"},

@@ -41,16 +41,20 @@ protected:
     dx::ShaderCache cache{"-"};
 };
 
-uint32_t channel(float value) { return uint32_t(std::lround(std::fmin(std::fmax(value, 0.0f), 1.0f) * 255.0f)); }
+uint32_t channel(float value) {
+    return uint32_t(std::lround(std::fmin(std::fmax(value, 0.0f), 1.0f) * 255.0f));
+}
 
 TEST_F(TextureShaderTest, EveryLevelHoldsTheFunctionAtItsTexelCentres) {
     gfx::Texture* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(16, 8, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+    ASSERT_EQ(device->CreateTexture(16, 8, 0, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                    &texture, nullptr),
               D3D_OK);
     std::vector<std::string> errors;
     gfx::Surface* before = nullptr;
     device->GetRenderTarget(0, &before);
-    ASSERT_TRUE(dx::fillTextureWithShader(*device, *texture, kShaderFile, "gradient.fx", "Gradient", {}, &cache, errors))
+    ASSERT_TRUE(dx::fillTextureWithShader(*device, *texture, kShaderFile, "gradient.fx", "Gradient", {},
+                                          &cache, errors))
         << (errors.empty() ? "" : errors[0]);
     // The device's target is the one it had before the fill.
     gfx::Surface* after = nullptr;
@@ -67,11 +71,12 @@ TEST_F(TextureShaderTest, EveryLevelHoldsTheFunctionAtItsTexelCentres) {
             for (uint32_t x = 0; x < w; ++x) {
                 const float u = (float(x) + 0.5f) / float(w), v = (float(y) + 0.5f) / float(h);
                 const uint32_t got = image[size_t(y) * w + x];
-                const uint32_t expected[4] = {channel(u), channel(v), channel(u * v), channel(4.0f / float(w))};
+                const uint32_t expected[4] = {channel(u), channel(v), channel(u * v),
+                                              channel(4.0f / float(w))};
                 const uint32_t actual[4] = {(got >> 16) & 0xff, (got >> 8) & 0xff, got & 0xff, got >> 24};
                 for (int c = 0; c < 4; ++c)
-                    ASSERT_NEAR(double(actual[c]), double(expected[c]), 1.0) << "level " << l << " texel " << x << "," << y
-                                                                             << " channel " << c;
+                    ASSERT_NEAR(double(actual[c]), double(expected[c]), 1.0)
+                        << "level " << l << " texel " << x << "," << y << " channel " << c;
             }
     }
     texture->Release();
@@ -79,7 +84,8 @@ TEST_F(TextureShaderTest, EveryLevelHoldsTheFunctionAtItsTexelCentres) {
 
 TEST_F(TextureShaderTest, AFunctionThatDoesNotCompileNamesTheFileAndLine) {
     gfx::Texture* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                    &texture, nullptr),
               D3D_OK);
     std::vector<std::string> errors;
     const char* broken = "float4 Bad(float3 p : POSITION) : COLOR\n{\n    return missing(p);\n}\n";
@@ -88,7 +94,8 @@ TEST_F(TextureShaderTest, AFunctionThatDoesNotCompileNamesTheFileAndLine) {
     for (const auto& e : errors) all += e;
     EXPECT_NE(all.find("FX: [bad.fx] line 3"), std::string::npos) << all;
     errors.clear();
-    EXPECT_FALSE(dx::fillTextureWithShader(*device, *texture, kShaderFile, "gradient.fx", "NoSuchFunction", {}, &cache, errors));
+    EXPECT_FALSE(dx::fillTextureWithShader(*device, *texture, kShaderFile, "gradient.fx", "NoSuchFunction",
+                                           {}, &cache, errors));
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors[0].find("NoSuchFunction"), std::string::npos) << errors[0];
     texture->Release();

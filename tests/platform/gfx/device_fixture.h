@@ -45,7 +45,9 @@ protected:
                      (uint32_t(rgba[i * 4 + 1]) << 8) | rgba[i * 4 + 2];
         return out;
     }
-    uint32_t at(const std::vector<uint32_t>& image, int x, int y) const { return image[size_t(y) * width_ + x]; }
+    uint32_t at(const std::vector<uint32_t>& image, int x, int y) const {
+        return image[size_t(y) * width_ + x];
+    }
 
     // A pre-transformed quad as a two-triangle strip, in Direct3D's vertex order.
     HRESULT drawQuad(float x0, float y0, float x1, float y1, D3DCOLOR color, float z = 0.0f, float u1 = 1.0f,
