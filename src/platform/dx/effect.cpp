@@ -35,6 +35,17 @@ struct Effect::SavedState {
     bool shaders = false;
     gfx::VertexShader* vertex = nullptr;  // hold references
     gfx::PixelShader* pixel = nullptr;
+
+    SavedState() = default;
+    SavedState(const SavedState&) = delete;
+    SavedState& operator=(const SavedState&) = delete;
+    // References not handed back to the device by a restore.
+    ~SavedState() {
+        for (auto& [stage, texture] : textures)
+            if (texture) texture->Release();
+        if (vertex) vertex->Release();
+        if (pixel) pixel->Release();
+    }
 };
 
 // ---- [creation] ----
@@ -55,7 +66,9 @@ Effect::Effect(gfx::Device& device, EffectDescription description)
 }
 
 Effect::~Effect() {
-    if (saved_) restore();
+    // An effect released between Begin and End leaves the device as it is (the device may be gone
+    // already); the saved state only lets go of its references.
+    saved_.reset();
     for (CompiledShader& s : shaders_) {
         if (s.vertex) s.vertex->Release();
         if (s.pixel) s.pixel->Release();
@@ -529,10 +542,7 @@ void Effect::restore() {
                                      std::get<2>(*it));
     for (auto it = s.samplerStates.rbegin(); it != s.samplerStates.rend(); ++it)
         device_.SetSamplerState(std::get<0>(*it), D3DSAMPLERSTATETYPE(std::get<1>(*it)), std::get<2>(*it));
-    for (auto& [stage, texture] : s.textures) {
-        device_.SetTexture(stage, texture);
-        if (texture) texture->Release();
-    }
+    for (auto& [stage, texture] : s.textures) device_.SetTexture(stage, texture);
     for (auto& [type, m] : s.transforms) device_.SetTransform(D3DTRANSFORMSTATETYPE(type), &m);
     for (auto& [index, light] : s.lights) device_.SetLight(index, &light);
     for (auto& [index, on] : s.lightEnables) device_.LightEnable(index, on);
@@ -540,9 +550,8 @@ void Effect::restore() {
     if (s.shaders) {
         device_.SetVertexShader(s.vertex);
         device_.SetPixelShader(s.pixel);
-        if (s.vertex) s.vertex->Release();
-        if (s.pixel) s.pixel->Release();
     }
+    // The device holds its own references now; the saved ones go with `saved`.
 }
 
 // ---- [uploads] ----

@@ -267,6 +267,19 @@ TEST_F(EffectDrawTest, PassStatesShowInPixelsAndEndRestoresThem) {
     EXPECT_EQ(at(image, 10, 20), 0xffffffffu);
 }
 
+TEST_F(EffectDrawTest, AnEffectReleasedBetweenBeginAndEndLeavesTheDeviceAlone) {
+    auto effect = load(kStateEffect);
+    ASSERT_TRUE(effect);
+    uint32_t passes = 0;
+    ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+    // The device goes first, as when a program ends with a script's pass still open; releasing the effect
+    // afterwards must not reach for it (the sanitizer build would see it).
+    device->Release();
+    device = nullptr;
+    effect.reset();
+}
+
 TEST_F(EffectDrawTest, ParameterChangedBetweenDrawsReachesTheShaderThroughCommitChanges) {
     auto effect = load(kTransformEffect);
     ASSERT_TRUE(effect);
