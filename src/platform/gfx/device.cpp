@@ -132,10 +132,12 @@ Device::~Device() {
     for (int unit = 0; unit < GlCache::kUnits; ++unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        glBindTexture(GL_TEXTURE_3D, 0);
         glBindSampler(GLuint(unit), 0);
     }
     glActiveTexture(GL_TEXTURE0);
-    for (Texture*& texture : state_.textures)
+    for (BaseTexture*& texture : state_.textures)
         if (texture) texture->Release();
     if (stream_) stream_->Release();
     if (declaration_) declaration_->Release();
@@ -149,6 +151,8 @@ Device::~Device() {
     if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
     if (streamBuffer_) glDeleteBuffers(1, &streamBuffer_);
     if (indexStreamBuffer_) glDeleteBuffers(1, &indexStreamBuffer_);
+    if (copyReadFramebuffer_) glDeleteFramebuffers(1, &copyReadFramebuffer_);
+    if (copyDrawFramebuffer_) glDeleteFramebuffers(1, &copyDrawFramebuffer_);
     if (samplers_[0]) glDeleteSamplers(GLsizei(samplers_.size()), samplers_.data());
 }
 
@@ -203,6 +207,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     if (!mask) return D3D_OK;
+    if (mask & GL_COLOR_BUFFER_BIT) renderTarget_->written();
 
     // Direct3D clears the viewport only, further limited by the scissor rectangle when the scissor test is
     // on; the scissor box does the same in OpenGL.

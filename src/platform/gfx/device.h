@@ -34,10 +34,13 @@ class GlContext;
 
 namespace gfx {
 
+class BaseTexture;
+class CubeTexture;
 class FrameSink;
 class IndexBuffer;
 class Surface;
 class Texture;
+class VolumeTexture;
 class VertexBuffer;
 class VertexDeclaration;
 struct D3DVERTEXELEMENT9;
@@ -60,8 +63,8 @@ public:
     HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) const;
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) const;
-    HRESULT SetTexture(DWORD sampler, Texture* texture);
-    HRESULT GetTexture(DWORD sampler, Texture** texture) const;
+    HRESULT SetTexture(DWORD sampler, BaseTexture* texture);
+    HRESULT GetTexture(DWORD sampler, BaseTexture** texture) const;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix);
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) const;
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix);
@@ -127,10 +130,25 @@ public:
     HRESULT GetViewport(D3DVIEWPORT9* viewport) const;
     HRESULT SetScissorRect(const RECT* rect);
     HRESULT GetScissorRect(RECT* rect) const;
+    // (device_textures.cpp) Copies a rectangle of one surface into a rectangle of another, scaling with
+    // D3DTEXF_NONE/POINT (nearest) or LINEAR; null rectangles mean whole surfaces. A multisampled source
+    // is resolved. Depth surfaces copy whole, to a depth surface of the same size.
+    HRESULT StretchRect(Surface* source, const RECT* sourceRect, Surface* dest, const RECT* destRect,
+                        D3DTEXTUREFILTERTYPE filter);
 
     // ---- resources ----
     HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, Texture** texture, void* sharedHandle);
+    // (device_textures.cpp)
+    HRESULT CreateCubeTexture(uint32_t edge, uint32_t levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              CubeTexture** texture, void* sharedHandle);
+    HRESULT CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, DWORD usage,
+                                D3DFORMAT format, D3DPOOL pool, VolumeTexture** texture, void* sharedHandle);
+    HRESULT CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
+                               DWORD quality, int32_t lockable, Surface** surface, void* sharedHandle);
+    HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                      D3DMULTISAMPLE_TYPE multisample, DWORD quality, int32_t discard,
+                                      Surface** surface, void* sharedHandle);
     HRESULT CreateVertexBuffer(uint32_t length, DWORD usage, DWORD fvf, D3DPOOL pool, VertexBuffer** buffer,
                                void* sharedHandle);
     HRESULT CreateIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -178,7 +196,12 @@ private:
     void applyTextures();
     bool prepareProgram();
     void setupVertexLayout(uint32_t stride, uint32_t offset);
+    // Two bits per stage: the TextureKind of its texture, 0 when none.
     uint32_t boundTextureMask() const;
+    // Regenerates stale automatic mip chains of the bound textures; notes that the targets get drawn.
+    void prepareTextures();
+    // Framebuffers of StretchRect, made on first use.
+    GLuint copyReadFramebuffer_ = 0, copyDrawFramebuffer_ = 0;
     bool sinkWindow(int width, int height);
     bool prepareShaderProgram();
     bool linkShaderProgram(ShaderProgram& program, const FfpKey& key, std::string& error);

@@ -370,8 +370,11 @@ void Device::applySampler(int slot) {
 
 void Device::applyTextures() {
     for (int slot = 0; slot < int(kSamplerCount); ++slot) {
-        const Texture* texture = state_.textures[slot];
-        cache_.bindTexture(slot, GL_TEXTURE_2D, texture ? texture->glName() : 0);
+        const BaseTexture* texture = state_.textures[slot];
+        // A texture released since its unit was last bound may have handed its OpenGL name to a new one:
+        // a changed slot is bound again whatever the shadow says.
+        if (dirty_.textures & (1u << slot)) cache_.forgetTexture(slot);
+        cache_.bindTexture(slot, texture ? texture->glTarget() : GL_TEXTURE_2D, texture ? texture->glName() : 0);
         cache_.bindSampler(slot, samplers_[slot]);
     }
 }
@@ -379,8 +382,14 @@ void Device::applyTextures() {
 uint32_t Device::boundTextureMask() const {
     uint32_t mask = 0;
     for (uint32_t stage = 0; stage < kTextureStageCount; ++stage)
-        if (state_.textures[stage]) mask |= 1u << stage;
+        if (const BaseTexture* texture = state_.textures[stage]) mask |= uint32_t(texture->kind()) << (2 * stage);
     return mask;
+}
+
+void Device::prepareTextures() {
+    for (uint32_t slot = 0; slot < kSamplerCount; ++slot)
+        if (BaseTexture* texture = state_.textures[slot]) texture->prepareForSampling();
+    renderTarget_->written();
 }
 
 void Device::applyState() {
@@ -582,6 +591,7 @@ void Device::setupVertexLayout(uint32_t stride, uint32_t base) {
 // ---- [draw] ----
 
 bool Device::prepareDraw() {
+    prepareTextures();
     applyState();
     if (!prepareProgram()) return false;
     applyClipDistances(program_->key.clipPlanes);

@@ -54,10 +54,10 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* 
     return D3D_OK;
 }
 
-HRESULT Device::SetTexture(DWORD sampler, Texture* texture) {
+HRESULT Device::SetTexture(DWORD sampler, BaseTexture* texture) {
     const int slot = samplerSlot(sampler);
     if (slot < 0) return D3DERR_INVALIDCALL;
-    Texture*& stored = state_.textures[slot];
+    BaseTexture*& stored = state_.textures[slot];
     if (stored == texture) return D3D_OK;
     if (texture) texture->AddRef();
     if (stored) stored->Release();
@@ -66,7 +66,7 @@ HRESULT Device::SetTexture(DWORD sampler, Texture* texture) {
     return D3D_OK;
 }
 
-HRESULT Device::GetTexture(DWORD sampler, Texture** texture) const {
+HRESULT Device::GetTexture(DWORD sampler, BaseTexture** texture) const {
     const int slot = samplerSlot(sampler);
     if (slot < 0 || !texture) return D3DERR_INVALIDCALL;
     *texture = state_.textures[slot];

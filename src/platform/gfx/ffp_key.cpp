@@ -93,7 +93,7 @@ StageKey stageKey(const DeviceState& state, uint32_t stage, uint32_t boundTextur
     key.alphaArg2 = argKey(ts[D3DTSS_ALPHAARG2]);
     key.resultArg = argKey(ts[D3DTSS_RESULTARG]);
     key.texCoordIndex = uint8_t(ts[D3DTSS_TEXCOORDINDEX] & 7);
-    key.hasTexture = (boundTextures >> stage) & 1;
+    key.hasTexture = uint8_t((boundTextures >> (2 * stage)) & 3);
     switch (ts[D3DTSS_TEXCOORDINDEX] & 0xffff0000u) {
         case D3DTSS_TCI_CAMERASPACENORMAL: key.texGen = kTexGenNormal; break;
         case D3DTSS_TCI_CAMERASPACEPOSITION: key.texGen = kTexGenPosition; break;

@@ -27,7 +27,7 @@ struct StageKey {
     uint8_t alphaOp = 0, alphaArg0 = 0, alphaArg1 = 0, alphaArg2 = 0;
     uint8_t resultArg = 0;
     uint8_t texCoordIndex = 0;  // the texture coordinate set the stage samples with
-    uint8_t hasTexture = 0;     // 0: the stage's TEXTURE argument reads opaque white
+    uint8_t hasTexture = 0;     // 0: the stage's TEXTURE argument reads opaque white; else a TextureKind
     uint8_t textureTransform = 0;  // components through the texture matrix (0: none), | kTextureTransformProjected
     uint8_t texGen = 0;            // kTexGen*: where the coordinates come from
 };
@@ -80,7 +80,7 @@ struct FfpKeyHash {
 
 struct FvfLayout;
 // The key for drawing vertices of `layout` (an FVF's or a vertex declaration's) with the device's current
-// state. `boundTextures` has a bit set for each stage with a texture.
+// state. `boundTextures` has two bits per stage: the TextureKind of its texture, 0 for none.
 FfpKey makeFfpKey(const DeviceState& state, const FvfLayout& layout, uint32_t boundTextures);
 
 // The byte layout of one vertex of an FVF format.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/gfx/base_texture.h"
+
 namespace gfx {
 namespace {
 
@@ -146,6 +148,14 @@ const char* comparison(uint8_t func) {
     }
 }
 
+const char* samplerType(uint8_t kind) {
+    switch (TextureKind(kind)) {
+        case TextureKind::Cube: return "samplerCube";
+        case TextureKind::Volume: return "sampler3D";
+        default: return "sampler2D";
+    }
+}
+
 std::string fragmentSource(const FfpKey& key) {
     std::string s = "#version 330 core\n";
     s += "in vec4 v_diffuse;\nin vec4 v_specular;\nin float v_fog;\n";
@@ -153,7 +163,8 @@ std::string fragmentSource(const FfpKey& key) {
         s += "in vec4 v_stage" + std::to_string(stage) + ";\n";
     if (key.fogKind) s += "uniform vec4 u_fog;\nuniform vec4 u_fogColor;\n";
     for (uint32_t stage = 0; stage < key.stageCount; ++stage)
-        if (key.stages[stage].hasTexture) s += "uniform sampler2D u_sampler" + std::to_string(stage) + ";\n";
+        if (const uint8_t kind = key.stages[stage].hasTexture)
+            s += std::string("uniform ") + samplerType(kind) + " u_sampler" + std::to_string(stage) + ";\n";
     s += "uniform vec4 u_textureFactor;\nuniform float u_alphaRef;\nuniform vec4 u_stageConstants[8];\n";
     s += "uniform vec4 u_bumpEnv[8];  // BUMPENVMAT00, 01, 10, 11 of each stage\n";
     s += "uniform vec4 u_bumpLuminance[8];  // BUMPENVLSCALE, BUMPENVLOFFSET\n";
@@ -171,15 +182,18 @@ std::string fragmentSource(const FfpKey& key) {
         if (st.hasTexture) {
             // The vertex program hands each stage its coordinates, transformed and generated already;
             // projected ones are divided here, per pixel, by the last component the matrix produced.
+            // Cube and volume textures read three coordinates (a direction, a point in the volume).
             std::string coords = "v_stage" + std::to_string(stage);
+            const bool planar = st.hasTexture == uint8_t(TextureKind::Planar);
+            const char* used = planar ? ".xy" : ".xyz";
             const uint8_t count = st.textureTransform & kTextureTransformCountMask;
-            if ((st.textureTransform & kTextureTransformProjected) && count >= 2) {
+            if ((st.textureTransform & kTextureTransformProjected) && count >= (planar ? 2 : 3)) {
                 static const char* kLast[] = {"", "x", "y", "z", "w"};
-                coords = "(" + coords + ".xy / " + coords + "." + kLast[count] + ")";
+                coords = "(" + coords + used + " / " + coords + "." + kLast[count] + ")";
             } else {
-                coords += ".xy";
+                coords += used;
             }
-            if (bumped) {
+            if (bumped && planar) {
                 // The previous stage's texel (du, dv) moves these coordinates through its 2x2 matrix:
                 // u += M00 du + M10 dv, v += M01 du + M11 dv.
                 const std::string bump = stageName("tex", stage - 1),

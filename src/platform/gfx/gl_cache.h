@@ -23,6 +23,8 @@ public:
     void bindReadFramebuffer(GLuint fbo);
     void bindTexture(int unit, GLenum target, GLuint texture);
     void bindSampler(int unit, GLuint sampler);
+    // The next bindTexture on `unit` reaches OpenGL even if it names the texture the shadow holds.
+    void forgetTexture(int unit) { textures_[unit] = kUnknown; }
     void enable(GLenum capability, bool on);
     void depthMask(bool on);
     void depthFunc(GLenum func);

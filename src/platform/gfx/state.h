@@ -12,7 +12,7 @@
 
 namespace gfx {
 
-class Texture;
+class BaseTexture;
 
 // The representative of a group of render states that OpenGL takes together. Extending the pipeline
 // means adding a group and its apply function, or moving a state out of `None`.
@@ -41,7 +41,7 @@ struct DeviceState {
     std::array<std::array<DWORD, kSamplerStateCount>, kSamplerCount> samplerStates{};
     std::array<std::array<DWORD, kTextureStageStateCount>, kTextureStageCount> stageStates{};
     std::array<D3DMATRIX, kTransformSlots> transforms{};
-    std::array<Texture*, kSamplerCount> textures{};  // each holds a reference
+    std::array<BaseTexture*, kSamplerCount> textures{};  // each holds a reference
     DWORD fvf = 0;
     D3DVIEWPORT9 viewport{};
     D3DMATERIAL9 material{};

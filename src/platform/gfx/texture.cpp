@@ -1,82 +1,80 @@
 #include "platform/gfx/texture.h"
 
-#include <algorithm>
+#include <vector>
 
-#include "platform/gfx/format.h"
 #include "platform/gfx/surface.h"
 
 namespace gfx {
 
-uint32_t fullMipCount(uint32_t width, uint32_t height) {
-    uint32_t levels = 1;
-    for (uint32_t size = std::max(width, height); size > 1; size /= 2) ++levels;
-    return levels;
+bool rectToBox(const RECT& rect, D3DBOX& box) {
+    if (rect.left < 0 || rect.top < 0 || rect.right <= rect.left || rect.bottom <= rect.top) return false;
+    box = {uint32_t(rect.left), uint32_t(rect.top), uint32_t(rect.right), uint32_t(rect.bottom), 0, 1};
+    return true;
 }
 
 Texture* Texture::create(uint32_t width, uint32_t height, uint32_t levels, DWORD usage, D3DFORMAT format,
                          D3DPOOL pool) {
-    const GlFormat gl = glFormat(format);
-    if (!gl.internalFormat || width == 0 || height == 0) return nullptr;
-    const uint32_t full = fullMipCount(width, height);
-    if (levels == 0 || levels > full) levels = full;
-
-    for (int stale = 0; stale < 16 && glGetError() != GL_NO_ERROR; ++stale) {
-    }
     auto* texture = new Texture;
-    glGenTextures(1, &texture->name_);
-    // The binding is put back afterwards, so the device's shadow of the texture units stays true.
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, texture->name_);
-    for (uint32_t level = 0; level < levels; ++level) {
-        const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
-        glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(gl.internalFormat), GLsizei(w), GLsizei(h), 0,
-                     gl.format, gl.type, nullptr);
-        D3DSURFACE_DESC desc{};
-        desc.Format = format;
-        desc.Type = D3DRTYPE_SURFACE;
-        desc.Usage = usage;
-        desc.Pool = pool;
-        desc.Width = w;
-        desc.Height = h;
-        texture->levels_.push_back(desc);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
-    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
-    // A size the driver cannot hold fails here rather than at the first draw.
-    if (glGetError() != GL_NO_ERROR) {
+    if (!texture->allocate(D3DRTYPE_TEXTURE, width, height, 1, levels, usage, format, pool)) {
         texture->Release();
         return nullptr;
     }
     return texture;
 }
 
+D3DSURFACE_DESC Texture::levelDesc(uint32_t level) const {
+    D3DSURFACE_DESC desc{};
+    desc.Format = format();
+    desc.Type = D3DRTYPE_SURFACE;
+    desc.Usage = usage();
+    desc.Pool = pool();
+    desc.Width = levelWidth(level);
+    desc.Height = levelHeight(level);
+    return desc;
+}
+
 HRESULT Texture::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) const {
-    if (!desc || level >= levels_.size()) return D3DERR_INVALIDCALL;
-    *desc = levels_[level];
+    if (!desc || !validLevel(0, level)) return D3DERR_INVALIDCALL;
+    *desc = levelDesc(level);
     return D3D_OK;
 }
 
 HRESULT Texture::GetSurfaceLevel(uint32_t level, Surface** surface) {
-    if (!surface || level >= levels_.size()) return D3DERR_INVALIDCALL;
-    *surface = Surface::forTextureLevel(this, level, levels_[level]);
+    if (!surface || !validLevel(0, level)) return D3DERR_INVALIDCALL;
+    *surface = Surface::forTextureLevel(this, 0, level, levelDesc(level));
     return D3D_OK;
 }
 
-void Texture::uploadRgba(const uint8_t* rgba) {
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, name_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(levels_[0].Width), GLsizei(levels_[0].Height), GL_RGBA,
-                    GL_UNSIGNED_BYTE, rgba);
-    if (levels_.size() > 1) glGenerateMipmap(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+HRESULT Texture::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (!locked) return D3DERR_INVALIDCALL;
+    D3DBOX box;
+    if (rect && !rectToBox(*rect, box)) return D3DERR_INVALIDCALL;
+    D3DLOCKED_BOX lockedBox{};
+    const HRESULT result = lockLevel(0, level, rect ? &box : nullptr, flags, &lockedBox);
+    locked->Pitch = lockedBox.RowPitch;
+    locked->pBits = lockedBox.pBits;
+    return result;
 }
 
-Texture::~Texture() {
-    if (name_) glDeleteTextures(1, &name_);
+HRESULT Texture::UnlockRect(uint32_t level) {
+    return unlockLevel(0, level);
+}
+
+void Texture::uploadRgba(const uint8_t* rgba) {
+    const uint32_t width = levelWidth(0), height = levelHeight(0);
+    std::vector<uint8_t> bgra(levelSize(0));
+    const uint32_t pitch = levelPitch(gl(), width);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* in = rgba + (size_t(y) * width + x) * 4;
+            uint8_t* out = &bgra[size_t(y) * pitch + size_t(x) * 4];
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+    writeLevel(0, 0, bgra.data());
+    GenerateMipSubLevels();
 }
 
 }  // namespace gfx

@@ -1,46 +1,39 @@
 #pragma once
-// A two-dimensional texture with its mip chain, stored in one OpenGL texture. Row 0 of level 0 is the
-// top of the picture (texture coordinate v = 0), as in Direct3D; the device renders with the same row
-// order, so textures and render targets agree.
+// A two-dimensional texture with its mip chain (see base_texture.h for what all textures share). Row 0 of
+// level 0 is the top of the picture (texture coordinate v = 0), as in Direct3D.
 
-#include <epoxy/gl.h>
+#include <cstdint>
 
-#include <string>
-#include <vector>
-
-#include "platform/gfx/d3d_types.h"
-#include "platform/gfx/resource.h"
+#include "platform/gfx/base_texture.h"
 
 namespace gfx {
 
 class Surface;
 
-class Texture : public Resource {
+class Texture : public BaseTexture {
 public:
-    // `levels` 0 means the full chain down to 1 x 1. Null when the format is not supported.
+    // `levels` 0 means the full chain down to 1 x 1. Null when the format or size is not supported.
     static Texture* create(uint32_t width, uint32_t height, uint32_t levels, DWORD usage, D3DFORMAT format,
                            D3DPOOL pool);
 
-    uint32_t GetLevelCount() const { return uint32_t(levels_.size()); }
     HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) const;
+    // A new surface over one level; the caller releases it.
     HRESULT GetSurfaceLevel(uint32_t level, Surface** surface);
+    // `rect` null locks the whole level.
+    HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+    HRESULT UnlockRect(uint32_t level);
 
-    GLuint glName() const { return name_; }
-    const D3DSURFACE_DESC& levelDesc(uint32_t level) const { return levels_[level]; }
+    D3DSURFACE_DESC levelDesc(uint32_t level) const;
 
-    // Replaces level 0 with `rgba` (8-bit RGBA rows from the top row down, level 0's size) and rebuilds
-    // the lower levels from it.
+    // Replaces level 0 with `rgba` (8-bit RGBA rows from the top row down, level 0's size; the texture
+    // must be A8R8G8B8 or X8R8G8B8) and rebuilds the lower levels from it.
     void uploadRgba(const uint8_t* rgba);
 
 private:
     Texture() = default;
-    ~Texture() override;
-
-    GLuint name_ = 0;
-    std::vector<D3DSURFACE_DESC> levels_;
 };
 
-// The number of levels of a full mip chain for a width x height picture.
-uint32_t fullMipCount(uint32_t width, uint32_t height);
+// A lock rectangle as a box of one slice; false when the rectangle is empty or inverted.
+bool rectToBox(const RECT& rect, D3DBOX& box);
 
 }  // namespace gfx

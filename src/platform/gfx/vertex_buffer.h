@@ -14,10 +14,6 @@
 
 namespace gfx {
 
-constexpr DWORD D3DLOCK_READONLY = 0x10;
-constexpr DWORD D3DLOCK_DISCARD = 0x2000;
-constexpr DWORD D3DLOCK_NOOVERWRITE = 0x1000;
-
 struct D3DVERTEXBUFFER_DESC {
     D3DFORMAT Format;
     D3DRESOURCETYPE Type;
