@@ -245,7 +245,9 @@ void Device::bindTargets() {
     targetsDirty_ = false;
     renderTarget_->attach(GL_COLOR_ATTACHMENT0);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (depthSurface_) {
+    // A depth buffer whose sample count differs from the target's would leave the framebuffer incomplete
+    // and nothing drawn at all; the target is drawn without depth instead.
+    if (depthSurface_ && depthSurface_->samples() == renderTarget_->samples()) {
         depthSurface_->attach(glFormat(depthSurface_->desc().Format).stencil ? GL_DEPTH_STENCIL_ATTACHMENT
                                                                              : GL_DEPTH_ATTACHMENT);
     }
