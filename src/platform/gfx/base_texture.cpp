@@ -121,6 +121,9 @@ void BaseTexture::GenerateMipSubLevels() {
     if (storedLevels_ < 2) return;
     ScopedBinding bind(target_, name_);
     glGenerateMipmap(target_);
+    // Mesa's llvmpipe may answer a read of a lower level right after the generation with the level's old
+    // contents unless the generation was flushed first.
+    glFlush();
 }
 
 void BaseTexture::levelWritten(uint32_t level) {
