@@ -1,5 +1,8 @@
 #include "platform/dx/image.h"
 
+#include "platform/dx/bmp_reader.h"
+#include "platform/dx/tga_reader.h"
+
 #include <jpeglib.h>
 #include <png.h>
 
@@ -12,9 +15,11 @@
 #define STBI_MAX_DIMENSIONS 16384
 // stb's JPEG and PNG readers are left out: fuzzing showed the JPEG one (even its header probe) writing out
 // of bounds on damaged Huffman tables and the PNG one passing null to memcpy. JPEG goes through
-// libjpeg-turbo and PNG through libpng; stb reads the simple formats (BMP, TGA, ...).
-#define STBI_NO_JPEG
-#define STBI_NO_PNG
+// libjpeg-turbo and PNG through libpng; BMP and TGA through readers of our own, which know the variants
+// stb refuses (RLE bitmaps, bit-field masks, 2-bit palettes). stb reads only the portable pixmaps and
+// Radiance pictures the utility library's loader also reads.
+#define STBI_ONLY_PNM
+#define STBI_ONLY_HDR
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_FAILURE_USERMSG
 #include <stb/stb_image.h>
@@ -144,6 +149,7 @@ bool decodeImage(const void* bytes, size_t size, Image& image, std::string& erro
     }
     if (isJpeg(bytes, size)) return decodeJpeg(bytes, size, image, error);
     if (isPng(bytes, size)) return decodePng(bytes, size, image, error);
+    if (isBmp(bytes, size)) return decodeBmp(bytes, size, image, error, kMaxPixels);
     int width = 0, height = 0, channels = 0;
     // A package could declare a picture of 16384 x 16384 in a few bytes; 64 million pixels (256 MB) is
     // far beyond any demo picture and keeps a damaged file from exhausting memory.
@@ -154,10 +160,11 @@ bool decodeImage(const void* bytes, size_t size, Image& image, std::string& erro
     }
     stbi_uc* pixels =
         stbi_load_from_memory(static_cast<const stbi_uc*>(bytes), int(size), &width, &height, &channels, 4);
+    if (!pixels && looksLikeTga(bytes, size)) return decodeTga(bytes, size, image, error, kMaxPixels);
     if (!pixels) {
         error += "cannot decode the picture (";
         error += stbi_failure_reason();
-        error += ")";
+        error += "; pictures are read as JPEG, PNG, BMP, TGA, DDS, PPM/PGM or HDR)";
         return false;
     }
     image.width = width;

@@ -1,6 +1,7 @@
 #pragma once
-// Pictures decoded from file bytes: JPEG (libjpeg-turbo), PNG (libpng), BMP and TGA (and the other
-// formats stb_image reads), always as 8-bit RGBA rows from the top row down. The splash picture and image
+// Pictures decoded from file bytes: JPEG (libjpeg-turbo), PNG (libpng), BMP and TGA (readers of our own),
+// PPM/PGM and HDR (stb_image), always as 8-bit RGBA rows from the top row down. DDS files hold device
+// formats rather than pixels and are read by dds.h. The splash picture and image
 // textures are decoded here: the picture-file side of the utility layer, as the device side lives in
 // the graphics layer.
 
@@ -21,6 +22,13 @@ struct Image {
     bool empty() const { return rgba.empty(); }
     uint32_t pixel(int x, int y) const;  // 0xAARRGGBB
 };
+
+// A channel of `bits` bits as 8 bits: narrower values scale to 0..255 truncated toward zero (5-bit 16
+// becomes 131), as the common decoders scale them; wider ones keep their top 8 bits.
+inline uint8_t widenTo8Bits(uint32_t value, uint32_t bits) {
+    if (bits >= 8) return uint8_t(value >> (bits - 8));
+    return uint8_t(value * 255 / ((1u << bits) - 1));
+}
 
 // Decodes `bytes`; on failure appends the decoder's reason to `error` and returns false.
 bool decodeImage(const void* bytes, size_t size, Image& image, std::string& error);
