@@ -47,7 +47,9 @@ struct Channel {
         shift = uint32_t(std::countr_zero(m));
         bits = uint32_t(std::bit_width(m >> shift));
     }
-    uint8_t operator()(uint32_t pixel) const { return mask ? widenTo8Bits((pixel & mask) >> shift, bits) : 0; }
+    uint8_t operator()(uint32_t pixel) const {
+        return mask ? widenTo8Bits((pixel & mask) >> shift, bits) : 0;
+    }
 };
 
 bool readHeader(ByteReader& in, Header& h, std::string& error) {
@@ -119,7 +121,8 @@ bool checkHeader(const Header& h, std::string& error) {
         else if (c == kBitFields && h.os2v2)
             error += "OS/2 Huffman-compressed bitmaps are not supported";
         else
-            error += "unsupported bitmap compression " + std::to_string(c) + " for " + std::to_string(bits) + " bits";
+            error += "unsupported bitmap compression " + std::to_string(c) + " for " + std::to_string(bits) +
+                     " bits";
         return false;
     }
     return true;
@@ -165,8 +168,8 @@ std::vector<uint32_t> readPalette(ByteReader& in, const Header& h, size_t pixelS
     return palette;
 }
 
-bool decodeRows(ByteReader& in, const Header& h, const std::vector<uint32_t>& palette, PixelSink& out, int width,
-                int height, std::string& error) {
+bool decodeRows(ByteReader& in, const Header& h, const std::vector<uint32_t>& palette, PixelSink& out,
+                int width, int height, std::string& error) {
     const size_t stride = ((size_t(width) * h.bitCount + 31) / 32) * 4;
     uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
     bool alpha = h.hasAlphaMask && masks[3] != 0;
@@ -186,7 +189,8 @@ bool decodeRows(ByteReader& in, const Header& h, const std::vector<uint32_t>& pa
     for (int row = 0; row < height; ++row) {
         const uint8_t* line = in.bytes(stride);
         if (!line) {
-            error += "the bitmap's pixels end after " + std::to_string(row) + " of " + std::to_string(height) + " rows";
+            error += "the bitmap's pixels end after " + std::to_string(row) + " of " +
+                     std::to_string(height) + " rows";
             return false;
         }
         for (int x = 0; x < width; ++x) {
@@ -197,7 +201,8 @@ bool decodeRows(ByteReader& in, const Header& h, const std::vector<uint32_t>& pa
                 case 4:
                 case 8: {
                     const size_t bit = size_t(x) * h.bitCount;
-                    const uint32_t index = (line[bit / 8] >> (8 - h.bitCount - bit % 8)) & ((1u << h.bitCount) - 1);
+                    const uint32_t index =
+                        (line[bit / 8] >> (8 - h.bitCount - bit % 8)) & ((1u << h.bitCount) - 1);
                     argb = palette[index];
                     break;
                 }
@@ -206,12 +211,14 @@ bool decodeRows(ByteReader& in, const Header& h, const std::vector<uint32_t>& pa
                            line[x * 3];
                     break;
                 default: {
-                    const uint32_t pixel = h.bitCount == 16 ? uint32_t(line[x * 2] | line[x * 2 + 1] << 8)
-                                                            : uint32_t(line[x * 4]) | uint32_t(line[x * 4 + 1]) << 8 |
-                                                                  uint32_t(line[x * 4 + 2]) << 16 |
-                                                                  uint32_t(line[x * 4 + 3]) << 24;
+                    const uint32_t pixel = h.bitCount == 16
+                                               ? uint32_t(line[x * 2] | line[x * 2 + 1] << 8)
+                                               : uint32_t(line[x * 4]) | uint32_t(line[x * 4 + 1]) << 8 |
+                                                     uint32_t(line[x * 4 + 2]) << 16 |
+                                                     uint32_t(line[x * 4 + 3]) << 24;
                     const uint8_t a = alpha ? alphaChannel(pixel) : 255;
-                    argb = uint32_t(a) << 24 | uint32_t(red(pixel)) << 16 | uint32_t(green(pixel)) << 8 | blue(pixel);
+                    argb = uint32_t(a) << 24 | uint32_t(red(pixel)) << 16 | uint32_t(green(pixel)) << 8 |
+                           blue(pixel);
                 }
             }
             out.put(x, row, argb);
@@ -225,7 +232,9 @@ bool decodeRows(ByteReader& in, const Header& h, const std::vector<uint32_t>& pa
 void decodeRle(ByteReader& in, const Header& h, const std::vector<uint32_t>& palette, PixelSink& out) {
     const bool rle24 = h.bitCount == 24;
     int x = 0, row = 0;
-    auto colour = [&](const uint8_t* bgr) { return 0xff000000u | uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0]; };
+    auto colour = [&](const uint8_t* bgr) {
+        return 0xff000000u | uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
+    };
     while (in.ok() && in.remaining() >= 2) {
         const uint8_t count = in.u8();
         if (count > 0) {
@@ -260,7 +269,8 @@ void decodeRle(ByteReader& in, const Header& h, const std::vector<uint32_t>& pal
                 if (rle24) {
                     out.put(x++, row, colour(data + i * 3));
                 } else {
-                    const uint32_t index = h.bitCount == 4 ? (i % 2 ? data[i / 2] & 0xf : data[i / 2] >> 4) : data[i];
+                    const uint32_t index =
+                        h.bitCount == 4 ? (i % 2 ? data[i / 2] & 0xf : data[i / 2] >> 4) : data[i];
                     out.put(x++, row, palette[index]);
                 }
             }

@@ -53,37 +53,57 @@ constexpr MaskFormat kMaskFormats[] = {
 };
 
 // Direct3D formats stored under their own number as the FourCC (how the utility library writes them).
-constexpr D3DFORMAT kNumberedFormats[] = {D3DFMT_A16B16G16R16, D3DFMT_R16F,    D3DFMT_G16R16F,      D3DFMT_A16B16G16R16F,
-                                          D3DFMT_R32F,         D3DFMT_G32R32F, D3DFMT_A32B32G32R32F};
+constexpr D3DFORMAT kNumberedFormats[] = {D3DFMT_A16B16G16R16,  D3DFMT_R16F, D3DFMT_G16R16F,
+                                          D3DFMT_A16B16G16R16F, D3DFMT_R32F, D3DFMT_G32R32F,
+                                          D3DFMT_A32B32G32R32F};
 constexpr D3DFORMAT kFourCCFormats[] = {D3DFMT_DXT1, D3DFMT_DXT2, D3DFMT_DXT3, D3DFMT_DXT4, D3DFMT_DXT5};
 
 D3DFORMAT dxgiFormat(uint32_t dxgi) {
     switch (dxgi) {
-        case 2: return D3DFMT_A32B32G32R32F;
-        case 10: return D3DFMT_A16B16G16R16F;
-        case 11: return D3DFMT_A16B16G16R16;
-        case 16: return D3DFMT_G32R32F;
-        case 24: return D3DFMT_A2B10G10R10;
+        case 2:
+            return D3DFMT_A32B32G32R32F;
+        case 10:
+            return D3DFMT_A16B16G16R16F;
+        case 11:
+            return D3DFMT_A16B16G16R16;
+        case 16:
+            return D3DFMT_G32R32F;
+        case 24:
+            return D3DFMT_A2B10G10R10;
         case 28:
-        case 29: return D3DFMT_A8B8G8R8;
-        case 34: return D3DFMT_G16R16F;
-        case 35: return D3DFMT_G16R16;
-        case 41: return D3DFMT_R32F;
-        case 54: return D3DFMT_R16F;
-        case 65: return D3DFMT_A8;
+        case 29:
+            return D3DFMT_A8B8G8R8;
+        case 34:
+            return D3DFMT_G16R16F;
+        case 35:
+            return D3DFMT_G16R16;
+        case 41:
+            return D3DFMT_R32F;
+        case 54:
+            return D3DFMT_R16F;
+        case 65:
+            return D3DFMT_A8;
         case 71:
-        case 72: return D3DFMT_DXT1;
+        case 72:
+            return D3DFMT_DXT1;
         case 74:
-        case 75: return D3DFMT_DXT3;
+        case 75:
+            return D3DFMT_DXT3;
         case 77:
-        case 78: return D3DFMT_DXT5;
-        case 85: return D3DFMT_R5G6B5;
-        case 86: return D3DFMT_A1R5G5B5;
+        case 78:
+            return D3DFMT_DXT5;
+        case 85:
+            return D3DFMT_R5G6B5;
+        case 86:
+            return D3DFMT_A1R5G5B5;
         case 87:
-        case 91: return D3DFMT_A8R8G8B8;
+        case 91:
+            return D3DFMT_A8R8G8B8;
         case 88:
-        case 93: return D3DFMT_X8R8G8B8;
-        default: return D3DFMT_UNKNOWN;
+        case 93:
+            return D3DFMT_X8R8G8B8;
+        default:
+            return D3DFMT_UNKNOWN;
     }
 }
 
@@ -101,7 +121,8 @@ D3DFORMAT legacyFormat(const PixelFormat& pf) {
         const bool alpha = (pf.flags & (kAlphaPixels | kAlphaOnly)) != 0 && pf.masks[3] != 0;
         if ((m.a != 0) != alpha) continue;
         if (kind == kAlphaOnly ? pf.masks[3] == m.a
-                               : pf.masks[0] == m.r && pf.masks[1] == m.g && pf.masks[2] == m.b && (!alpha || pf.masks[3] == m.a))
+                               : pf.masks[0] == m.r && pf.masks[1] == m.g && pf.masks[2] == m.b &&
+                                     (!alpha || pf.masks[3] == m.a))
             return m.format;
     }
     return D3DFMT_UNKNOWN;
@@ -236,7 +257,8 @@ bool readDds(const void* bytes, size_t size, DdsImage& image, std::string& error
     if (width == 0 || height == 0 || width > kMaxEdge || height > kMaxEdge || depth > kMaxDepth ||
         (cube && width != height)) {
         error += "the DDS picture is " + std::to_string(width) + "x" + std::to_string(height) +
-                 (volume ? "x" + std::to_string(depth) : std::string()) + (cube ? " (a cube map must be square)" : "");
+                 (volume ? "x" + std::to_string(depth) : std::string()) +
+                 (cube ? " (a cube map must be square)" : "");
         return false;
     }
     if (volume && gfx::isCompressedFormat(format)) {
@@ -267,8 +289,8 @@ bool readDds(const void* bytes, size_t size, DdsImage& image, std::string& error
             if (!data) {
                 error += "the DDS data ends at byte " + std::to_string(size) + ", inside level " +
                          std::to_string(level) + (cube ? " of face " + std::to_string(face) : std::string()) +
-                         " (which starts at byte " + std::to_string(at) + " and needs " + std::to_string(count) +
-                         ")";
+                         " (which starts at byte " + std::to_string(at) + " and needs " +
+                         std::to_string(count) + ")";
                 image = DdsImage{};
                 return false;
             }
@@ -285,7 +307,8 @@ bool writeDds(const DdsImage& image, std::vector<uint8_t>& bytes, std::string& e
     for (D3DFORMAT f : kNumberedFormats)
         if (image.format == f) pf = {kFourCC, uint32_t(f), 0, {}};
     for (const MaskFormat& m : kMaskFormats)
-        if (image.format == m.format && m.format != D3DFMT_R8G8B8) pf = {m.flags, 0, m.bits, {m.r, m.g, m.b, m.a}};
+        if (image.format == m.format && m.format != D3DFMT_R8G8B8)
+            pf = {m.flags, 0, m.bits, {m.r, m.g, m.b, m.a}};
     if (!pf.flags) {
         error += "the texture format " + std::to_string(image.format) + " cannot be written to a DDS file";
         return false;
@@ -313,7 +336,8 @@ bool writeDds(const DdsImage& image, std::vector<uint8_t>& bytes, std::string& e
     put(pf.fourCC);
     put(pf.bits);
     for (uint32_t mask : pf.masks) put(mask);
-    put(kCapsTexture | (image.levels > 1 ? kCapsMipMap : 0) | (image.levels > 1 || cube || volume ? kCapsComplex : 0));
+    put(kCapsTexture | (image.levels > 1 ? kCapsMipMap : 0) |
+        (image.levels > 1 || cube || volume ? kCapsComplex : 0));
     put(cube ? kCaps2CubeMap | kCaps2AllFaces : volume ? kCaps2Volume : 0);
     for (int i = 0; i < 3; ++i) put(0);
     for (uint32_t face = 0; face < image.faces(); ++face)

@@ -25,7 +25,9 @@ struct DdsImage {
     std::vector<std::vector<uint8_t>> surfaces;
 
     uint32_t faces() const { return type == D3DRTYPE_CUBETEXTURE ? 6 : 1; }
-    const std::vector<uint8_t>& surface(uint32_t face, uint32_t level) const { return surfaces[face * levels + level]; }
+    const std::vector<uint8_t>& surface(uint32_t face, uint32_t level) const {
+        return surfaces[face * levels + level];
+    }
 };
 
 bool isDds(const void* bytes, size_t size);

@@ -55,10 +55,11 @@ struct FloatFormat {
     uint32_t channels, channelBytes;
 };
 
-const FloatFormat kFloats[] = {
-    {D3DFMT_R16F, 1, 2},    {D3DFMT_G16R16F, 2, 2}, {D3DFMT_A16B16G16R16F, 4, 2},
-    {D3DFMT_R32F, 1, 4},    {D3DFMT_G32R32F, 2, 4}, {D3DFMT_A32B32G32R32F, 4, 4},
-    {D3DFMT_A16B16G16R16, 4, 0},  // 16-bit integers, stored like the halves
+const FloatFormat kFloats[] =
+    {
+        {D3DFMT_R16F, 1, 2},         {D3DFMT_G16R16F, 2, 2}, {D3DFMT_A16B16G16R16F, 4, 2},
+        {D3DFMT_R32F, 1, 4},         {D3DFMT_G32R32F, 2, 4}, {D3DFMT_A32B32G32R32F, 4, 4},
+        {D3DFMT_A16B16G16R16, 4, 0},  // 16-bit integers, stored like the halves
 };
 
 const FloatFormat* floatFormat(D3DFORMAT format) {
@@ -78,15 +79,18 @@ uint32_t packField(float value, Field f) {
     return uint32_t(std::lround(std::clamp(value, 0.0f, 1.0f) * float(max))) << f.shift;
 }
 
-uint8_t toByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t toByte(float v) {
+    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 uint32_t toArgb(const Texel& t) {
-    return uint32_t(toByte(t.a)) << 24 | uint32_t(toByte(t.r)) << 16 | uint32_t(toByte(t.g)) << 8 | toByte(t.b);
+    return uint32_t(toByte(t.a)) << 24 | uint32_t(toByte(t.r)) << 16 | uint32_t(toByte(t.g)) << 8 |
+           toByte(t.b);
 }
 
 Texel fromArgb(uint32_t argb) {
-    return {float((argb >> 16) & 0xff) / 255.0f, float((argb >> 8) & 0xff) / 255.0f, float(argb & 0xff) / 255.0f,
-            float(argb >> 24) / 255.0f};
+    return {float((argb >> 16) & 0xff) / 255.0f, float((argb >> 8) & 0xff) / 255.0f,
+            float(argb & 0xff) / 255.0f, float(argb >> 24) / 255.0f};
 }
 
 // ---- DXT ----
@@ -264,8 +268,9 @@ void encodeTexel(D3DFORMAT format, const Texel& t, uint8_t* p) {
         if (f->channelBytes == 4) {
             std::memcpy(p + 4 * i, &c[i], 4);
         } else {
-            const uint16_t h = f->channelBytes == 2 ? floatToHalf(c[i])
-                                                    : uint16_t(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 65535.0f));
+            const uint16_t h = f->channelBytes == 2
+                                   ? floatToHalf(c[i])
+                                   : uint16_t(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 65535.0f));
             std::memcpy(p + 2 * i, &h, 2);
         }
     }
@@ -338,7 +343,8 @@ void decodeDxtBlock(D3DFORMAT format, const uint8_t* block, uint32_t argb[16]) {
     alphaPalette(block[0], block[1], palette);
     uint64_t indices = 0;
     for (int i = 0; i < 6; ++i) indices |= uint64_t(block[2 + i]) << (8 * i);
-    for (int i = 0; i < 16; ++i) argb[i] = (argb[i] & 0xffffffu) | uint32_t(palette[(indices >> (3 * i)) & 7]) << 24;
+    for (int i = 0; i < 16; ++i)
+        argb[i] = (argb[i] & 0xffffffu) | uint32_t(palette[(indices >> (3 * i)) & 7]) << 24;
 }
 
 void encodeDxtBlock(D3DFORMAT format, const uint32_t argb[16], uint8_t* block) {
@@ -351,7 +357,8 @@ void encodeDxtBlock(D3DFORMAT format, const uint32_t argb[16], uint8_t* block) {
     encodeColourBlock(argb, transparent, false, block + 8);
     if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
         for (int i = 0; i < 8; ++i) {
-            const uint32_t a0 = ((argb[2 * i] >> 24) * 15 + 127) / 255, a1 = ((argb[2 * i + 1] >> 24) * 15 + 127) / 255;
+            const uint32_t a0 = ((argb[2 * i] >> 24) * 15 + 127) / 255,
+                           a1 = ((argb[2 * i + 1] >> 24) * 15 + 127) / 255;
             block[i] = uint8_t(a0 | a1 << 4);
         }
         return;
@@ -380,7 +387,8 @@ void decodeLevel(D3DFORMAT format, const uint8_t* bytes, uint32_t width, uint32_
     }
     for (uint32_t row = 0; row < height * depth; ++row)
         for (uint32_t x = 0; x < width; ++x)
-            decodeTexel(format, bytes + size_t(row) * pitch + size_t(x) * gl.bytesPerPixel, out[size_t(row) * width + x]);
+            decodeTexel(format, bytes + size_t(row) * pitch + size_t(x) * gl.bytesPerPixel,
+                        out[size_t(row) * width + x]);
 }
 
 void encodeLevel(D3DFORMAT format, const std::vector<Texel>& texels, uint32_t width, uint32_t height,
@@ -394,16 +402,19 @@ void encodeLevel(D3DFORMAT format, const std::vector<Texel>& texels, uint32_t wi
             for (uint32_t bx = 0; bx < (width + 3) / 4; ++bx) {
                 // Texels past the level's edge repeat the last row and column.
                 for (uint32_t i = 0; i < 16; ++i) {
-                    const uint32_t x = std::min(bx * 4 + i % 4, width - 1), y = std::min(by * 4 + i / 4, height - 1);
+                    const uint32_t x = std::min(bx * 4 + i % 4, width - 1),
+                                   y = std::min(by * 4 + i / 4, height - 1);
                     argb[i] = toArgb(texels[size_t(y) * width + x]);
                 }
-                encodeDxtBlock(format, argb, bytes.data() + size_t(by) * pitch + size_t(bx) * gl.bytesPerPixel);
+                encodeDxtBlock(format, argb,
+                               bytes.data() + size_t(by) * pitch + size_t(bx) * gl.bytesPerPixel);
             }
         return;
     }
     for (uint32_t row = 0; row < height * depth; ++row)
         for (uint32_t x = 0; x < width; ++x)
-            encodeTexel(format, texels[size_t(row) * width + x], bytes.data() + size_t(row) * pitch + size_t(x) * gl.bytesPerPixel);
+            encodeTexel(format, texels[size_t(row) * width + x],
+                        bytes.data() + size_t(row) * pitch + size_t(x) * gl.bytesPerPixel);
 }
 
 }  // namespace dx

@@ -85,13 +85,19 @@ uint32_t resolveLevels(uint32_t requested, uint32_t full, uint32_t fileLevels) {
 // The format a colour key can act in: the alpha-carrying variant of an alpha-less format.
 D3DFORMAT withAlpha(D3DFORMAT format) {
     switch (format) {
-        case D3DFMT_X8R8G8B8: return D3DFMT_A8R8G8B8;
-        case D3DFMT_X8B8G8R8: return D3DFMT_A8B8G8R8;
+        case D3DFMT_X8R8G8B8:
+            return D3DFMT_A8R8G8B8;
+        case D3DFMT_X8B8G8R8:
+            return D3DFMT_A8B8G8R8;
         case D3DFMT_R5G6B5:
-        case D3DFMT_X1R5G5B5: return D3DFMT_A1R5G5B5;
-        case D3DFMT_X4R4G4B4: return D3DFMT_A4R4G4B4;
-        case D3DFMT_L8: return D3DFMT_A8L8;
-        default: return format;
+        case D3DFMT_X1R5G5B5:
+            return D3DFMT_A1R5G5B5;
+        case D3DFMT_X4R4G4B4:
+            return D3DFMT_A4R4G4B4;
+        case D3DFMT_L8:
+            return D3DFMT_A8L8;
+        default:
+            return format;
     }
 }
 
@@ -108,7 +114,8 @@ struct LevelSize {
 };
 
 LevelSize levelSize(LevelSize top, uint32_t level) {
-    return {std::max(1u, top.width >> level), std::max(1u, top.height >> level), std::max(1u, top.depth >> level)};
+    return {std::max(1u, top.width >> level), std::max(1u, top.height >> level),
+            std::max(1u, top.depth >> level)};
 }
 
 bool keyed(const Texel& t, D3DCOLOR key) {
@@ -188,7 +195,8 @@ std::vector<std::vector<Tap>> axisTaps(uint32_t from, uint32_t to, DWORD filter)
 }
 
 // Resamples along one axis (0: x, 1: y, 2: z) of a width x height x depth block of texels.
-std::vector<Texel> resampleAxis(const std::vector<Texel>& in, LevelSize size, int axis, uint32_t to, DWORD filter) {
+std::vector<Texel> resampleAxis(const std::vector<Texel>& in, LevelSize size, int axis, uint32_t to,
+                                DWORD filter) {
     const uint32_t from = axis == 0 ? size.width : axis == 1 ? size.height : size.depth;
     if (from == to) return in;
     LevelSize out = size;
@@ -200,12 +208,14 @@ std::vector<Texel> resampleAxis(const std::vector<Texel>& in, LevelSize size, in
         for (uint32_t y = 0; y < out.height; ++y)
             for (uint32_t x = 0; x < out.width; ++x) {
                 const uint32_t coordinate = axis == 0 ? x : axis == 1 ? y : z;
-                const size_t base = (size_t(axis == 2 ? 0 : z) * size.height + (axis == 1 ? 0 : y)) * size.width +
-                                    (axis == 0 ? 0 : x);
+                const size_t base =
+                    (size_t(axis == 2 ? 0 : z) * size.height + (axis == 1 ? 0 : y)) * size.width +
+                    (axis == 0 ? 0 : x);
                 Texel sum;
                 for (const Tap& t : taps[coordinate]) {
                     const Texel& s = in[base + t.index * strideIn];
-                    sum.r += s.r * t.weight, sum.g += s.g * t.weight, sum.b += s.b * t.weight, sum.a += s.a * t.weight;
+                    sum.r += s.r * t.weight, sum.g += s.g * t.weight, sum.b += s.b * t.weight,
+                        sum.a += s.a * t.weight;
                 }
                 result[(size_t(z) * out.height + y) * out.width + x] = sum;
             }
@@ -237,8 +247,8 @@ std::vector<Texel> boxDown(const std::vector<Texel>& in, LevelSize from, LevelSi
                             const Texel& s = in[(size_t(iz) * from.height + iy) * from.width + ix];
                             sum.r += s.r, sum.g += s.g, sum.b += s.b, sum.a += s.a;
                         }
-                out[(size_t(z) * to.height + y) * to.width + x] = {sum.r * share, sum.g * share, sum.b * share,
-                                                                   sum.a * share};
+                out[(size_t(z) * to.height + y) * to.width + x] = {sum.r * share, sum.g * share,
+                                                                   sum.b * share, sum.a * share};
             }
     return out;
 }
@@ -254,7 +264,8 @@ void boxDown8888(const std::vector<uint8_t>& in, LevelSize from, LevelSize to, s
             for (uint32_t c = 0; c < 4; ++c) {
                 uint32_t sum = 0;
                 for (uint32_t dy = 0; dy < sy; ++dy)
-                    for (uint32_t dx = 0; dx < sx; ++dx) sum += in[size_t(y * sy + dy) * inPitch + (x * sx + dx) * 4 + c];
+                    for (uint32_t dx = 0; dx < sx; ++dx)
+                        sum += in[size_t(y * sy + dy) * inPitch + (x * sx + dx) * 4 + c];
                 out[size_t(y) * outPitch + x * 4 + c] = uint8_t((sum + count / 2) / count);
             }
 }
@@ -273,7 +284,8 @@ std::vector<std::vector<uint8_t>> buildFace(const DdsImage& source, uint32_t fac
     const LevelSize fileTop{source.width, source.height, source.depth};
     const bool sameTop = fileTop.width == plan.size.width && fileTop.height == plan.size.height &&
                          fileTop.depth == plan.size.depth;
-    const bool fast8888 = (plan.format == D3DFMT_A8R8G8B8 || plan.format == D3DFMT_X8R8G8B8) && plan.size.depth == 1;
+    const bool fast8888 =
+        (plan.format == D3DFMT_A8R8G8B8 || plan.format == D3DFMT_X8R8G8B8) && plan.size.depth == 1;
     std::vector<Texel> texels;  // of the last level built through texels, or empty
     for (uint32_t level = 0; level < plan.levels; ++level) {
         const LevelSize size = levelSize(plan.size, level);
@@ -317,11 +329,13 @@ D3DXIMAGE_INFO infoOf(const Source& source) {
 
 // Writes the planned levels of every face into `texture` (an AUTOGENMIPMAP texture gets level 0 and
 // builds the rest itself).
-void fill(gfx::BaseTexture* texture, const DdsImage& source, const LevelPlan& plan, bool sameSourceForAllFaces) {
+void fill(gfx::BaseTexture* texture, const DdsImage& source, const LevelPlan& plan,
+          bool sameSourceForAllFaces) {
     const bool autoGenerated = texture->usage() & D3DUSAGE_AUTOGENMIPMAP;
     std::vector<std::vector<uint8_t>> shared;
     for (uint32_t face = 0; face < texture->faceCount(); ++face) {
-        if (!sameSourceForAllFaces || face == 0) shared = buildFace(source, sameSourceForAllFaces ? 0 : face, plan);
+        if (!sameSourceForAllFaces || face == 0)
+            shared = buildFace(source, sameSourceForAllFaces ? 0 : face, plan);
         for (uint32_t level = 0; level < (autoGenerated ? 1 : plan.levels); ++level)
             texture->writeLevel(face, level, shared[level].data());
     }
@@ -357,7 +371,8 @@ gfx::Texture* createTextureFromFileInMemoryEx(const void* bytes, size_t size, ui
     plan.format = resolveFormat(format, p.format, colorKey);
     plan.colorKey = colorKey;
     plan.filter = filter;
-    gfx::Texture* texture = gfx::Texture::create(plan.size.width, plan.size.height, plan.levels, usage, plan.format, pool);
+    gfx::Texture* texture =
+        gfx::Texture::create(plan.size.width, plan.size.height, plan.levels, usage, plan.format, pool);
     if (!texture)
         return failed(texture, error,
                       "cannot create a texture of " + std::to_string(plan.size.width) + "x" +
@@ -367,8 +382,9 @@ gfx::Texture* createTextureFromFileInMemoryEx(const void* bytes, size_t size, ui
 }
 
 gfx::Texture* createTextureFromFileInMemory(const void* bytes, size_t size, std::string& error) {
-    return createTextureFromFileInMemoryEx(bytes, size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
-                                           D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, error);
+    return createTextureFromFileInMemoryEx(bytes, size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                           D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                           nullptr, error);
 }
 
 gfx::CubeTexture* createCubeTextureFromFileInMemory(const void* bytes, size_t size, std::string& error) {
@@ -388,7 +404,8 @@ gfx::CubeTexture* createCubeTextureFromFileInMemory(const void* bytes, size_t si
     plan.colorKey = 0;
     plan.filter = D3DX_DEFAULT;
     gfx::CubeTexture* texture = gfx::CubeTexture::create(edge, plan.levels, 0, plan.format, D3DPOOL_MANAGED);
-    if (!texture) return failed(texture, error, "cannot create a cube texture of edge " + std::to_string(edge));
+    if (!texture)
+        return failed(texture, error, "cannot create a cube texture of edge " + std::to_string(edge));
     fill(texture, p, plan, !cube);
     return texture;
 }
@@ -409,8 +426,8 @@ gfx::VolumeTexture* createVolumeTextureFromFileInMemory(const void* bytes, size_
     if (gfx::isCompressedFormat(plan.format)) plan.format = D3DFMT_A8R8G8B8;
     plan.colorKey = 0;
     plan.filter = D3DX_DEFAULT;
-    gfx::VolumeTexture* texture = gfx::VolumeTexture::create(plan.size.width, plan.size.height, plan.size.depth,
-                                                             plan.levels, 0, plan.format, D3DPOOL_MANAGED);
+    gfx::VolumeTexture* texture = gfx::VolumeTexture::create(
+        plan.size.width, plan.size.height, plan.size.depth, plan.levels, 0, plan.format, D3DPOOL_MANAGED);
     if (!texture) return failed(texture, error, "cannot create a volume texture of that size");
     fill(texture, p, plan, false);
     return texture;
@@ -426,10 +443,14 @@ bool getImageInfoFromFileInMemory(const void* bytes, size_t size, D3DXIMAGE_INFO
 namespace {
 
 void defaultSizes(uint32_t& width, uint32_t& height) {
-    const bool noWidth = width == 0 || width == D3DX_DEFAULT, noHeight = height == 0 || height == D3DX_DEFAULT;
-    if (noWidth && noHeight) width = height = 256;
-    else if (noWidth) width = height;
-    else if (noHeight) height = width;
+    const bool noWidth = width == 0 || width == D3DX_DEFAULT,
+               noHeight = height == 0 || height == D3DX_DEFAULT;
+    if (noWidth && noHeight)
+        width = height = 256;
+    else if (noWidth)
+        width = height;
+    else if (noHeight)
+        height = width;
 }
 
 }  // namespace
@@ -446,10 +467,12 @@ gfx::Texture* createTexture(uint32_t width, uint32_t height, uint32_t levels, DW
     return texture;
 }
 
-gfx::CubeTexture* createCubeTexture(uint32_t edge, uint32_t levels, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
+gfx::CubeTexture* createCubeTexture(uint32_t edge, uint32_t levels, DWORD usage, D3DFORMAT format,
+                                    D3DPOOL pool) {
     if (edge == 0 || edge == D3DX_DEFAULT) edge = 256;
     if (levels == D3DX_DEFAULT) levels = 0;
-    if ((usage & D3DUSAGE_RENDERTARGET) && !(usage & D3DUSAGE_AUTOGENMIPMAP)) levels = levels == 0 ? 1 : levels;
+    if ((usage & D3DUSAGE_RENDERTARGET) && !(usage & D3DUSAGE_AUTOGENMIPMAP))
+        levels = levels == 0 ? 1 : levels;
     if (format == D3DFMT_UNKNOWN) format = D3DFMT_A8R8G8B8;
     gfx::CubeTexture* texture = gfx::CubeTexture::create(edge, levels, usage, format, pool);
     if (!texture && format != D3DFMT_A8R8G8B8)
@@ -459,8 +482,8 @@ gfx::CubeTexture* createCubeTexture(uint32_t edge, uint32_t levels, DWORD usage,
 
 // ---- [saving] ----
 
-bool saveTextureToMemory(D3DXIMAGE_FILEFORMAT fileFormat, gfx::BaseTexture* texture, std::vector<uint8_t>& bytes,
-                         std::string& error) {
+bool saveTextureToMemory(D3DXIMAGE_FILEFORMAT fileFormat, gfx::BaseTexture* texture,
+                         std::vector<uint8_t>& bytes, std::string& error) {
     if (!texture) {
         error += "no texture to save";
         return false;

@@ -83,13 +83,14 @@ bool getImageInfoFromFileInMemory(const void* bytes, size_t size, D3DXIMAGE_INFO
 // A8R8G8B8; a format the device cannot make falls back to A8R8G8B8; levels 0 a full chain.
 gfx::Texture* createTexture(uint32_t width, uint32_t height, uint32_t levels, DWORD usage, D3DFORMAT format,
                             D3DPOOL pool);
-gfx::CubeTexture* createCubeTexture(uint32_t edge, uint32_t levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+gfx::CubeTexture* createCubeTexture(uint32_t edge, uint32_t levels, DWORD usage, D3DFORMAT format,
+                                    D3DPOOL pool);
 
 // ---- saving ----
 
 // The texture (2D, cube or volume, every level) as DDS file bytes. Only D3DXIFF_DDS is written.
-bool saveTextureToMemory(D3DXIMAGE_FILEFORMAT fileFormat, gfx::BaseTexture* texture, std::vector<uint8_t>& bytes,
-                         std::string& error);
+bool saveTextureToMemory(D3DXIMAGE_FILEFORMAT fileFormat, gfx::BaseTexture* texture,
+                         std::vector<uint8_t>& bytes, std::string& error);
 bool saveTextureToFile(const std::string& path, D3DXIMAGE_FILEFORMAT fileFormat, gfx::BaseTexture* texture,
                        std::string& error);
 

@@ -104,7 +104,8 @@ bool decodeTga(const void* bytes, size_t size, Image& image, std::string& error,
         if (base == 1) {
             const uint32_t index = pixelBytes == 1 ? p[0] : uint32_t(p[0] | p[1] << 8);
             // Indices count from the map's first entry; those outside the map are black.
-            return index >= h.mapFirst && index - h.mapFirst < map.size() ? map[index - h.mapFirst] : 0xff000000u;
+            return index >= h.mapFirst && index - h.mapFirst < map.size() ? map[index - h.mapFirst]
+                                                                          : 0xff000000u;
         }
         if (base == 3) {
             const uint32_t alpha = pixelBytes == 2 ? p[1] : 255;
@@ -136,7 +137,8 @@ bool decodeTga(const void* bytes, size_t size, Image& image, std::string& error,
             if (!in.ok()) break;
         }
         if (done < count) {
-            error += "the TGA pixel runs end after " + std::to_string(done) + " of " + std::to_string(count) + " pixels";
+            error += "the TGA pixel runs end after " + std::to_string(done) + " of " + std::to_string(count) +
+                     " pixels";
             return false;
         }
     } else {
