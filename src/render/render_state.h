@@ -13,6 +13,7 @@
 #include "render/camera_state.h"
 #include "render/light_schemes.h"
 #include "render/prt_pool.h"
+#include "render/textures/texture_state.h"
 #include "render/tracked_state.h"
 
 namespace render {
@@ -39,6 +40,9 @@ struct RenderState {
     // Translated effect shaders by source hash, in memory and in the per-user cache directory; made on
     // the first effect load (tests put a memory-only one here first).
     std::unique_ptr<dx::ShaderCache> shaderCache;
+
+    // Common render-target pools and shared texture registries (textures/).
+    TextureState textures;
 };
 
 extern RenderState renderState;

@@ -215,6 +215,10 @@ void disableFog() {
 
 }  // namespace
 
+void applyBlendOpNull() {
+    blendOpNull();
+}
+
 void registerStateRecipes(script::Registrar& r) {
     r.function("void textureOp_null()", asFUNCTION(textureOpNull));
     r.function("void textureOp_stdLighting()", asFUNCTION(textureOpStdLighting));

@@ -10,4 +10,7 @@ namespace render {
 
 void registerStateRecipes(script::Registrar& r);
 
+// The blendOp_null recipe, for renderers that finish with it (the supersampled overlay).
+void applyBlendOpNull();
+
 }  // namespace render

@@ -11,14 +11,27 @@ namespace render {
 
 bool ZorDataHandler_Texture::loadFromBytes(const char* bytes, int32_t size, void** resource, std::string&) {
     std::string why;
-    *resource = dx::createTextureFromFileInMemory(bytes, size_t(size > 0 ? size : 0), why);
+    *resource = dx::createTextureFromFileInMemoryEx(
+        bytes, size_t(size > 0 ? size : 0), 0, 0, 4, dynamic ? D3DUSAGE_DYNAMIC : 0,
+        dynamic ? D3DFMT_A8R8G8B8 : dx::D3DFMT_FROM_FILE, D3DPOOL_DEFAULT, dx::D3DX_DEFAULT, dx::D3DX_DEFAULT,
+        0xff000000u, nullptr, why);
     if (!*resource) std::printf("TEXTURE: [%s] %s\n", fileName.c_str(), why.c_str());
     return true;
 }
 
-bool ZorDataHandler_Texture::save(void*, int32_t, char**, int32_t*, std::string& error) {
-    error += "textures are not saved through the data store";
-    return false;
+bool ZorDataHandler_Texture::save(void*, int32_t, char**, int32_t*, std::string&) {
+    return true;
+}
+
+bool loadPictureResource(const std::string& name, data::ZorDataHandler& handler,
+                         data::ZorSmartPointerAbstract& handle, const std::string& scriptDir,
+                         const std::string& fatalText) {
+    std::string error;
+    if (!engine.database || !engine.database->loadResource(name, handler, handle, 0, error, scriptDir)) {
+        std::printf("TEXTURE: [%s] %s\n", name.c_str(), error.c_str());
+        fatalLoadError(fatalText);
+    }
+    return true;
 }
 
 TextureHandle loadTextureFile(const std::string& name, bool dynamic, const std::string& scriptDir) {
@@ -26,11 +39,7 @@ TextureHandle loadTextureFile(const std::string& name, bool dynamic, const std::
     handler.dynamic = dynamic;
     handler.fileName = name;
     TextureHandle handle;
-    std::string error;
-    if (!engine.database || !engine.database->loadResource(name, handler, handle, 0, error, scriptDir)) {
-        std::printf("TEXTURE: [%s] %s\n", name.c_str(), error.c_str());
-        fatalLoadError("Error loading texture (" + name + ") - Abort");
-    }
+    loadPictureResource(name, handler, handle, scriptDir, "Error loading texture (" + name + ") - Abort");
     return handle;
 }
 

@@ -21,6 +21,9 @@
 
 namespace render {
 
+// A picture file as a texture: the file's size rounded up to powers of two, 4 mip levels, the file's
+// format (A8R8G8B8 and DYNAMIC usage when `dynamic`), the default pool, and opaque pure black made
+// transparent by the colour key.
 class ZorDataHandler_Texture : public data::ZorDataHandler {
 public:
     // A picture that does not decode still loads, as an empty handle: the demo goes on without it. The
@@ -37,5 +40,11 @@ public:
 // (name) - Abort"; bytes that do not decode give an empty handle.
 TextureHandle loadTextureFile(const std::string& name, bool dynamic = false,
                               const std::string& scriptDir = {});
+
+// Loads through the data store and ends the demo with `fatalText` when the store cannot give the file;
+// shared by the three texture kinds.
+bool loadPictureResource(const std::string& name, data::ZorDataHandler& handler,
+                         data::ZorSmartPointerAbstract& handle, const std::string& scriptDir,
+                         const std::string& fatalText);
 
 }  // namespace render

@@ -1,0 +1,25 @@
+#pragma once
+// Cube textures from picture files (a DDS cube map, or any picture on all six faces), loaded through the
+// data store.
+
+#include <string>
+
+#include "data/data_handler.h"
+#include "render/textures/texture_handle.h"
+
+namespace render {
+
+class ZorDataHandler_CubeTexture : public data::ZorDataHandler {
+public:
+    // Bytes that do not decode give an empty handle (the reason printed with `fileName`).
+    bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) override;
+    bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;
+
+    std::string fileName;
+};
+
+// Shared with every other load of the same name; a file the store cannot give ends the demo with "Error
+// loading texture (name) - Abort".
+CubeTextureHandle loadCubeTextureFile(const std::string& name, const std::string& scriptDir = {});
+
+}  // namespace render
