@@ -7,7 +7,9 @@
 namespace render::testing {
 namespace {
 
-uint32_t at(const std::vector<uint32_t>& image, int width, int x, int y) { return image[size_t(y) * width + x]; }
+uint32_t at(const std::vector<uint32_t>& image, int width, int x, int y) {
+    return image[size_t(y) * width + x];
+}
 
 // renderToTexture(s, f) clears to transparent black, a colour with alpha -1 skips the clear, and what the
 // scene function draws lands upright: its quad over rows 0-1 is in rows 0-1 of level 0. The render
@@ -88,9 +90,9 @@ TEST_F(TextureApiTest, CubeRenderedFromAPositionSamplesAsDirect3DMapsFaces) {
     struct Direction {
         float x, y, z;
     };
-    const Direction directions[] = {{1, 0.4f, 0.1f},  {1, -0.4f, 0.1f}, {-1, 0.4f, 0.1f}, {-1, -0.4f, -0.1f},
-                                    {0.1f, 1, 0.4f},  {0.1f, 1, -0.4f}, {0.1f, -1, 0.4f}, {-0.1f, -1, -0.4f},
-                                    {0.1f, 0.4f, 1},  {0.1f, -0.4f, 1}, {0.1f, 0.4f, -1}, {-0.1f, -0.4f, -1}};
+    const Direction directions[] = {{1, 0.4f, 0.1f}, {1, -0.4f, 0.1f}, {-1, 0.4f, 0.1f}, {-1, -0.4f, -0.1f},
+                                    {0.1f, 1, 0.4f}, {0.1f, 1, -0.4f}, {0.1f, -1, 0.4f}, {-0.1f, -1, -0.4f},
+                                    {0.1f, 0.4f, 1}, {0.1f, -0.4f, 1}, {0.1f, 0.4f, -1}, {-0.1f, -0.4f, -1}};
     device->SetTexture(0, cube);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);

@@ -38,9 +38,9 @@ inline void drawBox() {
     device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     const float s = 10;
     for (int wall = 0; wall < 6; ++wall) {
-        const int axis = wall / 2;                     // 0 x, 1 y, 2 z
-        const float at = wall % 2 ? -s : s;            // the wall's plane
-        const int second = axis == 1 ? 2 : 1;          // the axis that splits it
+        const int axis = wall / 2;             // 0 x, 1 y, 2 z
+        const float at = wall % 2 ? -s : s;    // the wall's plane
+        const int second = axis == 1 ? 2 : 1;  // the axis that splits it
         const int third = 3 - axis - second;
         for (int half = 0; half < 2; ++half) {
             const float lo = half ? -s : 0, hi = half ? 0 : s;
@@ -115,8 +115,8 @@ protected:
         EXPECT_TRUE(device->readRenderTarget(rgba, width, height));
         std::vector<uint32_t> out(rgba.size() / 4);
         for (size_t i = 0; i < out.size(); ++i)
-            out[i] = uint32_t(rgba[i * 4 + 3]) << 24 | uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 |
-                     rgba[i * 4 + 2];
+            out[i] = uint32_t(rgba[i * 4 + 3]) << 24 | uint32_t(rgba[i * 4]) << 16 |
+                     uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
         return out;
     }
 
