@@ -1,7 +1,7 @@
 #include "render/render_api.h"
 
 #include "render/effects/effect_api.h"
-
+#include "render/post/post_process_api.h"
 #include "render/render_state_api.h"
 #include "render/textures/texture_api.h"
 #include "script/api_table.h"
@@ -12,6 +12,7 @@ void installScriptApi() {
     script::installRegistration(script::ApiStep::Textures, registerTextureApi);
     script::installRegistration(script::ApiStep::Effects, registerEffectApi);
     script::installRegistration(script::ApiStep::RenderState, registerRenderStateApi);
+    script::installRegistration(script::ApiStep::PostProcessing, registerPostProcessApi);
 }
 
 }  // namespace render
