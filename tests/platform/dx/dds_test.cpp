@@ -11,11 +11,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "../../common/headless_device.h"
 #include "platform/dx/texture_io.h"
 #include "platform/gfx/cube_texture.h"
 #include "platform/gfx/texture.h"
 #include "platform/gfx/volume_texture.h"
-#include "platform/os/gl_context.h"
 
 namespace dx {
 namespace {
@@ -24,12 +24,10 @@ namespace fs = std::filesystem;
 
 class Dds : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
         std::string error;
-        if (!context_) context_ = os::createHeadlessContext(error).release();
-        ASSERT_NE(context_, nullptr) << error;
+        ASSERT_NE(test::headlessContext(error), nullptr) << error;
     }
-    static inline os::GlContext* context_ = nullptr;
 };
 
 uint32_t faceTexel(uint32_t face, uint32_t level, uint32_t x, uint32_t y) {

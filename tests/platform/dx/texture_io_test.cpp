@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../../common/headless_device.h"
 #include "platform/dx/dds.h"
 #include "platform/dx/pixel_codec.h"
 #include "platform/gfx/texture.h"
-#include "../../common/headless_device.h"
 
 namespace dx {
 namespace {
@@ -62,10 +62,9 @@ namespace {
 
 class TextureLoading : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
         std::string error;
-        if (!context_) context_ = os::createHeadlessContext(error).release();
-        ASSERT_NE(context_, nullptr) << error;
+        ASSERT_NE(test::headlessContext(error), nullptr) << error;
     }
     static std::vector<uint32_t> level(gfx::Texture* texture, uint32_t index) {
         D3DSURFACE_DESC desc{};
@@ -79,7 +78,6 @@ protected:
         texture->UnlockRect(index);
         return out;
     }
-    static inline os::GlContext* context_ = nullptr;
 };
 
 std::vector<uint8_t> encodeRgbPng(int width, int height, const std::vector<uint32_t>& rgb) {
