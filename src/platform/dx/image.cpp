@@ -52,7 +52,7 @@ void jpegQuiet(j_common_ptr, int) {}
 
 // JPEG goes through libjpeg-turbo rather than stb_image, whose JPEG decoder writes out of bounds on some
 // damaged Huffman tables (found by the image fuzz target).
-bool decodeJpeg(const void* bytes, size_t size, Image& image, std::string& error) {
+bool decodeJpeg(const void* bytes, size_t size, Image& image, std::string& error, ChannelOrder order) {
     jpeg_decompress_struct info{};
     JpegError failure{};
     info.err = jpeg_std_error(&failure.manager);
@@ -75,7 +75,8 @@ bool decodeJpeg(const void* bytes, size_t size, Image& image, std::string& error
         return false;
     }
     const bool inkColours = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = inkColours ? JCS_CMYK : JCS_EXT_RGBA;
+    const bool bgra = order == ChannelOrder::Bgra;
+    info.out_color_space = inkColours ? JCS_CMYK : bgra ? JCS_EXT_BGRA : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
     image.width = int(info.output_width);
     image.height = int(info.output_height);
@@ -90,9 +91,9 @@ bool decodeJpeg(const void* bytes, size_t size, Image& image, std::string& error
             // Adobe writes CMYK JPEGs inverted: each stored value is 255 minus the ink.
             for (int x = 0; x < image.width; ++x) {
                 const uint8_t* in = &row[size_t(x) * 4];
-                target[x * 4 + 0] = uint8_t(in[0] * in[3] / 255);
+                target[x * 4 + (bgra ? 2 : 0)] = uint8_t(in[0] * in[3] / 255);
                 target[x * 4 + 1] = uint8_t(in[1] * in[3] / 255);
-                target[x * 4 + 2] = uint8_t(in[2] * in[3] / 255);
+                target[x * 4 + (bgra ? 0 : 2)] = uint8_t(in[2] * in[3] / 255);
                 target[x * 4 + 3] = 255;
             }
         }
@@ -106,7 +107,7 @@ bool isPng(const void* bytes, size_t size) {
     return size >= 8 && png_sig_cmp(static_cast<png_const_bytep>(bytes), 0, 8) == 0;
 }
 
-bool decodePng(const void* bytes, size_t size, Image& image, std::string& error) {
+bool decodePng(const void* bytes, size_t size, Image& image, std::string& error, ChannelOrder order) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes, size)) {
@@ -121,7 +122,7 @@ bool decodePng(const void* bytes, size_t size, Image& image, std::string& error)
     }
     const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     const bool colour = (png.format & PNG_FORMAT_FLAG_COLOR) != 0;
-    png.format = PNG_FORMAT_RGBA;
+    png.format = order == ChannelOrder::Bgra ? PNG_FORMAT_BGRA : PNG_FORMAT_RGBA;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
         error += std::string("cannot decode the PNG picture (") + png.message + ")";
@@ -139,16 +140,41 @@ bool decodePng(const void* bytes, size_t size, Image& image, std::string& error)
 
 uint32_t Image::pixel(int x, int y) const {
     const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-    return (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]);
+    const int red = order == ChannelOrder::Bgra ? 2 : 0;
+    return (uint32_t(p[3]) << 24) | (uint32_t(p[red]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2 - red]);
 }
 
-bool decodeImage(const void* bytes, size_t size, Image& image, std::string& error) {
+namespace {
+
+// The readers that only write R, G, B, A: their pixels are reordered afterwards when asked.
+bool reorder(bool decoded, Image& image, ChannelOrder order) {
+    if (decoded && order == ChannelOrder::Bgra) {
+        for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) std::swap(image.rgba[i], image.rgba[i + 2]);
+        image.order = order;
+    }
+    return decoded;
+}
+
+bool decodeAny(const void* bytes, size_t size, Image& image, std::string& error);
+
+}  // namespace
+
+bool decodeImage(const void* bytes, size_t size, Image& image, std::string& error, ChannelOrder order) {
+    image = Image{};
+    if (bytes && size != 0 && size <= size_t(INT_MAX)) {
+        if (isJpeg(bytes, size)) return (image.order = order), decodeJpeg(bytes, size, image, error, order);
+        if (isPng(bytes, size)) return (image.order = order), decodePng(bytes, size, image, error, order);
+    }
+    return reorder(decodeAny(bytes, size, image, error), image, order);
+}
+
+namespace {
+
+bool decodeAny(const void* bytes, size_t size, Image& image, std::string& error) {
     if (!bytes || size == 0 || size > size_t(INT_MAX)) {
         error += "no image bytes";
         return false;
     }
-    if (isJpeg(bytes, size)) return decodeJpeg(bytes, size, image, error);
-    if (isPng(bytes, size)) return decodePng(bytes, size, image, error);
     if (isBmp(bytes, size)) return decodeBmp(bytes, size, image, error, kMaxPixels);
     int width = 0, height = 0, channels = 0;
     // A package could declare a picture of 16384 x 16384 in a few bytes; 64 million pixels (256 MB) is
@@ -174,5 +200,7 @@ bool decodeImage(const void* bytes, size_t size, Image& image, std::string& erro
     stbi_image_free(pixels);
     return true;
 }
+
+}  // namespace
 
 }  // namespace dx

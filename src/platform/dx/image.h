@@ -12,9 +12,14 @@
 
 namespace dx {
 
+// The byte order of each pixel in Image::rgba: R, G, B, A, or B, G, R, A (Direct3D's A8R8G8B8 in memory,
+// which texture loading asks for so that the decoders write the device's order directly).
+enum class ChannelOrder { Rgba, Bgra };
+
 struct Image {
     int width = 0;
     int height = 0;
+    ChannelOrder order = ChannelOrder::Rgba;
     // The channel count of the file (3 for JPEG, 4 for PNG with alpha, ...); `rgba` always has four.
     int fileChannels = 0;
     std::vector<uint8_t> rgba;
@@ -30,7 +35,9 @@ inline uint8_t widenTo8Bits(uint32_t value, uint32_t bits) {
     return uint8_t(value * 255 / ((1u << bits) - 1));
 }
 
-// Decodes `bytes`; on failure appends the decoder's reason to `error` and returns false.
-bool decodeImage(const void* bytes, size_t size, Image& image, std::string& error);
+// Decodes `bytes` into pixels of `order`; on failure appends the decoder's reason to `error` and returns
+// false.
+bool decodeImage(const void* bytes, size_t size, Image& image, std::string& error,
+                 ChannelOrder order = ChannelOrder::Rgba);
 
 }  // namespace dx

@@ -47,7 +47,8 @@ bool readSource(const void* bytes, size_t size, Source& source, std::string& err
         return readDds(bytes, size, source.pictures, error);
     }
     Image image;
-    if (!decodeImage(bytes, size, image, error)) return false;
+    // The decoders write the device's B, G, R, A order directly.
+    if (!decodeImage(bytes, size, image, error, ChannelOrder::Bgra)) return false;
     source.fileFormat = pictureFileFormat(bytes, size);
     DdsImage& p = source.pictures;
     p.type = D3DRTYPE_TEXTURE;
@@ -57,10 +58,7 @@ bool readSource(const void* bytes, size_t size, Source& source, std::string& err
     p.depth = 1;
     p.levels = 1;
     p.surfaces.resize(1);
-    // RGBA bytes become the device's B, G, R, A order.
-    std::vector<uint8_t>& bgra = p.surfaces[0];
-    bgra = std::move(image.rgba);
-    for (size_t i = 0; i < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
+    p.surfaces[0] = std::move(image.rgba);
     return true;
 }
 
@@ -136,11 +134,11 @@ void applyKeyInPlace(D3DFORMAT format, std::vector<uint8_t>& bytes, LevelSize si
     if (!key) return;
     const gfx::GlFormat gl = gfx::glFormat(format);
     if (format == D3DFMT_A8R8G8B8) {
-        for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-            uint32_t v;
-            std::memcpy(&v, &bytes[i], 4);
-            if (v == key) std::memset(&bytes[i], 0, 4);
-        }
+        // Whole texels at a time: the level's rows are 4-byte texels without padding.
+        using Texel32 [[gnu::may_alias]] = uint32_t;
+        auto* texels = reinterpret_cast<Texel32*>(bytes.data());
+        for (size_t i = 0, n = bytes.size() / 4; i < n; ++i)
+            if (texels[i] == key) texels[i] = 0;
         return;
     }
     if (gl.compressed) {
@@ -256,18 +254,22 @@ std::vector<Texel> boxDown(const std::vector<Texel>& in, LevelSize from, LevelSi
 // The same box average on 32-bit texels of four 8-bit channels, rounding to nearest: the common case of
 // pictures loaded as A8R8G8B8 or X8R8G8B8 stays out of floating point.
 void boxDown8888(const std::vector<uint8_t>& in, LevelSize from, LevelSize to, std::vector<uint8_t>& out) {
-    const uint32_t inPitch = from.width * 4, outPitch = to.width * 4;
-    out.resize(size_t(outPitch) * to.height);
-    const uint32_t sx = from.width > to.width ? 2 : 1, sy = from.height > to.height ? 2 : 1, count = sx * sy;
-    for (uint32_t y = 0; y < to.height; ++y)
-        for (uint32_t x = 0; x < to.width; ++x)
-            for (uint32_t c = 0; c < 4; ++c) {
-                uint32_t sum = 0;
-                for (uint32_t dy = 0; dy < sy; ++dy)
-                    for (uint32_t dx = 0; dx < sx; ++dx)
-                        sum += in[size_t(y * sy + dy) * inPitch + (x * sx + dx) * 4 + c];
-                out[size_t(y) * outPitch + x * 4 + c] = uint8_t((sum + count / 2) / count);
-            }
+    const size_t inPitch = size_t(from.width) * 4, outPitch = size_t(to.width) * 4;
+    out.resize(outPitch * to.height);
+    const uint32_t sx = from.width > to.width ? 2 : 1, sy = from.height > to.height ? 2 : 1;
+    for (uint32_t y = 0; y < to.height; ++y) {
+        const uint8_t* row0 = in.data() + size_t(y * sy) * inPitch;
+        const uint8_t* row1 = row0 + (sy == 2 ? inPitch : 0);
+        uint8_t* target = out.data() + size_t(y) * outPitch;
+        for (uint32_t x = 0; x < to.width; ++x) {
+            const uint8_t* a = row0 + size_t(x) * sx * 4;
+            const uint8_t* b = row1 + size_t(x) * sx * 4;
+            const size_t next = sx == 2 ? 4 : 0;
+            // A 2 x 1 or 1 x 2 box reads each of its texels twice: the same average.
+            for (uint32_t c = 0; c < 4; ++c)
+                target[x * 4 + c] = uint8_t((uint32_t(a[c]) + a[c + next] + b[c] + b[c + next] + 2) / 4);
+        }
+    }
 }
 
 struct LevelPlan {
@@ -278,8 +280,14 @@ struct LevelPlan {
     DWORD filter;
 };
 
-// The levels of one face in the plan's format.
-std::vector<std::vector<uint8_t>> buildFace(const DdsImage& source, uint32_t face, const LevelPlan& plan) {
+// The levels of one face in the plan's format. A file level the texture takes unchanged is moved out of
+// `source` when `take` (its last use).
+std::vector<std::vector<uint8_t>> buildFace(DdsImage& source, uint32_t face, const LevelPlan& plan,
+                                            bool take) {
+    auto fileLevel = [&](uint32_t level) {
+        std::vector<uint8_t>& surface = source.surfaces[face * source.levels + level];
+        return take ? std::move(surface) : surface;
+    };
     std::vector<std::vector<uint8_t>> levels(plan.levels);
     const LevelSize fileTop{source.width, source.height, source.depth};
     const bool sameTop = fileTop.width == plan.size.width && fileTop.height == plan.size.height &&
@@ -291,12 +299,12 @@ std::vector<std::vector<uint8_t>> buildFace(const DdsImage& source, uint32_t fac
         const LevelSize size = levelSize(plan.size, level);
         const LevelSize above = levelSize(plan.size, level ? level - 1 : 0);
         if (sameTop && level < source.levels && source.format == plan.format) {
-            levels[level] = source.surface(face, level);
+            levels[level] = fileLevel(level);
             applyKeyInPlace(plan.format, levels[level], size, plan.colorKey);
             texels.clear();
         } else if (level == 0 && sameTop && fast8888 &&
                    (source.format == D3DFMT_A8R8G8B8 || source.format == D3DFMT_X8R8G8B8)) {
-            levels[0] = source.surface(face, 0);
+            levels[0] = fileLevel(0);
             if (plan.format == D3DFMT_A8R8G8B8 && source.format == D3DFMT_X8R8G8B8)
                 for (size_t i = 3; i < levels[0].size(); i += 4) levels[0][i] = 0xff;
             applyKeyInPlace(plan.format, levels[0], size, plan.colorKey);
@@ -327,19 +335,29 @@ D3DXIMAGE_INFO infoOf(const Source& source) {
     return {p.width, p.height, p.depth, p.levels, p.format, p.type, source.fileFormat};
 }
 
-// Writes the planned levels of every face into `texture` (an AUTOGENMIPMAP texture gets level 0 and
-// builds the rest itself).
-void fill(gfx::BaseTexture* texture, const DdsImage& source, const LevelPlan& plan,
-          bool sameSourceForAllFaces) {
-    const bool autoGenerated = texture->usage() & D3DUSAGE_AUTOGENMIPMAP;
-    std::vector<std::vector<uint8_t>> shared;
-    for (uint32_t face = 0; face < texture->faceCount(); ++face) {
-        if (!sameSourceForAllFaces || face == 0)
-            shared = buildFace(source, sameSourceForAllFaces ? 0 : face, plan);
-        for (uint32_t level = 0; level < (autoGenerated ? 1 : plan.levels); ++level)
-            texture->writeLevel(face, level, shared[level].data());
-    }
-    if (autoGenerated) texture->GenerateMipSubLevels();
+// The planned levels of `faces` faces, face-major, and pointers to them for the texture's creation.
+// `sameSourceForAllFaces`: every face shows the file's one picture (a plain picture made a cube).
+struct BuiltLevels {
+    std::vector<std::vector<std::vector<uint8_t>>> faces;
+    std::vector<const void*> pointers;
+};
+
+BuiltLevels buildLevels(DdsImage& source, const LevelPlan& plan, uint32_t faces, bool sameSourceForAllFaces) {
+    BuiltLevels built;
+    built.faces.resize(sameSourceForAllFaces ? 1 : faces);
+    for (uint32_t face = 0; face < built.faces.size(); ++face)
+        built.faces[face] = buildFace(source, face, plan, true);
+    for (uint32_t face = 0; face < faces; ++face)
+        for (const auto& level : built.faces[sameSourceForAllFaces ? 0 : face])
+            built.pointers.push_back(level.data());
+    return built;
+}
+
+// An AUTOGENMIPMAP texture was given level 0 only and builds the rest itself.
+template <class T>
+T* finish(T* texture) {
+    if (texture && (texture->usage() & D3DUSAGE_AUTOGENMIPMAP)) texture->GenerateMipSubLevels();
+    return texture;
 }
 
 template <class T>
@@ -371,13 +389,14 @@ gfx::Texture* createTextureFromFileInMemoryEx(const void* bytes, size_t size, ui
     plan.format = resolveFormat(format, p.format, colorKey);
     plan.colorKey = colorKey;
     plan.filter = filter;
+    const BuiltLevels levels = buildLevels(source.pictures, plan, 1, false);
     gfx::Texture* texture =
-        gfx::Texture::create(plan.size.width, plan.size.height, plan.levels, usage, plan.format, pool);
+        finish(gfx::Texture::create(plan.size.width, plan.size.height, plan.levels, usage, plan.format, pool,
+                                    levels.pointers.data(), plan.levels));
     if (!texture)
         return failed(texture, error,
                       "cannot create a texture of " + std::to_string(plan.size.width) + "x" +
                           std::to_string(plan.size.height) + " in format " + std::to_string(plan.format));
-    fill(texture, p, plan, false);
     return texture;
 }
 
@@ -403,10 +422,11 @@ gfx::CubeTexture* createCubeTextureFromFileInMemory(const void* bytes, size_t si
     plan.format = resolveFormat(D3DFMT_UNKNOWN, p.format, 0);
     plan.colorKey = 0;
     plan.filter = D3DX_DEFAULT;
-    gfx::CubeTexture* texture = gfx::CubeTexture::create(edge, plan.levels, 0, plan.format, D3DPOOL_MANAGED);
+    const BuiltLevels levels = buildLevels(source.pictures, plan, 6, !cube);
+    gfx::CubeTexture* texture = gfx::CubeTexture::create(edge, plan.levels, 0, plan.format, D3DPOOL_MANAGED,
+                                                         levels.pointers.data(), plan.levels);
     if (!texture)
         return failed(texture, error, "cannot create a cube texture of edge " + std::to_string(edge));
-    fill(texture, p, plan, !cube);
     return texture;
 }
 
@@ -426,10 +446,11 @@ gfx::VolumeTexture* createVolumeTextureFromFileInMemory(const void* bytes, size_
     if (gfx::isCompressedFormat(plan.format)) plan.format = D3DFMT_A8R8G8B8;
     plan.colorKey = 0;
     plan.filter = D3DX_DEFAULT;
-    gfx::VolumeTexture* texture = gfx::VolumeTexture::create(
-        plan.size.width, plan.size.height, plan.size.depth, plan.levels, 0, plan.format, D3DPOOL_MANAGED);
+    const BuiltLevels levels = buildLevels(source.pictures, plan, 1, false);
+    gfx::VolumeTexture* texture =
+        gfx::VolumeTexture::create(plan.size.width, plan.size.height, plan.size.depth, plan.levels, 0,
+                                   plan.format, D3DPOOL_MANAGED, levels.pointers.data(), plan.levels);
     if (!texture) return failed(texture, error, "cannot create a volume texture of that size");
-    fill(texture, p, plan, false);
     return texture;
 }
 

@@ -67,7 +67,8 @@ size_t BaseTexture::levelSize(uint32_t level) const {
 }
 
 bool BaseTexture::allocate(D3DRESOURCETYPE type, uint32_t width, uint32_t height, uint32_t depth,
-                           uint32_t levels, DWORD usage, D3DFORMAT format, D3DPOOL pool) {
+                           uint32_t levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                           const void* const* initial, uint32_t initialLevels) {
     gl_ = glFormat(format);
     if (!gl_.internalFormat || width == 0 || height == 0 || depth == 0) return false;
     // Compressed pictures are stored in blocks; a volume of blocks is not offered.
@@ -90,19 +91,23 @@ bool BaseTexture::allocate(D3DRESOURCETYPE type, uint32_t width, uint32_t height
     clearGlErrors();
     glGenTextures(1, &name_);
     ScopedBinding bind(target_, name_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     for (uint32_t level = 0; level < levels; ++level) {
         const GLsizei w = GLsizei(levelWidth(level)), h = GLsizei(levelHeight(level));
         for (uint32_t face = 0; face < faceCount(); ++face) {
             const GLenum target = faceTarget(face);
+            const void* data =
+                initial && level < initialLevels ? initial[face * initialLevels + level] : nullptr;
             if (target_ == GL_TEXTURE_3D)
                 glTexImage3D(target, GLint(level), GLint(gl_.internalFormat), w, h,
-                             GLsizei(levelDepth(level)), 0, gl_.format, gl_.type, nullptr);
+                             GLsizei(levelDepth(level)), 0, gl_.format, gl_.type, data);
             else if (gl_.compressed)
                 glCompressedTexImage2D(target, GLint(level), gl_.internalFormat, w, h, 0,
-                                       GLsizei(levelBytes(gl_, uint32_t(w), uint32_t(h))), nullptr);
+                                       GLsizei(levelBytes(gl_, uint32_t(w), uint32_t(h))), data);
             else
                 glTexImage2D(target, GLint(level), GLint(gl_.internalFormat), w, h, 0, gl_.format, gl_.type,
-                             nullptr);
+                             data);
         }
     }
     glTexParameteri(target_, GL_TEXTURE_BASE_LEVEL, 0);

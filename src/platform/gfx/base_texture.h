@@ -96,9 +96,13 @@ public:
 protected:
     BaseTexture() = default;
     ~BaseTexture() override;
-    // Creates the OpenGL storage; false when the format or size is not supported.
+    // Creates the OpenGL storage; false when the format or size is not supported. `initial` (may be null)
+    // holds each level's bytes in the locked layout, face-major (face * levels + level; null entries and
+    // levels past the ones given stay undefined): a loader hands its pictures over at creation instead of
+    // uploading them into fresh storage.
     bool allocate(D3DRESOURCETYPE type, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                  DWORD usage, D3DFORMAT format, D3DPOOL pool);
+                  DWORD usage, D3DFORMAT format, D3DPOOL pool, const void* const* initial = nullptr,
+                  uint32_t initialLevels = 0);
     bool validLevel(uint32_t face, uint32_t level) const {
         return face < faceCount() && level < GetLevelCount();
     }

@@ -5,10 +5,11 @@
 
 namespace gfx {
 
-CubeTexture* CubeTexture::create(uint32_t edge, uint32_t levels, DWORD usage, D3DFORMAT format,
-                                 D3DPOOL pool) {
+CubeTexture* CubeTexture::create(uint32_t edge, uint32_t levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                 const void* const* initial, uint32_t initialLevels) {
     auto* texture = new CubeTexture;
-    if (!texture->allocate(D3DRTYPE_CUBETEXTURE, edge, edge, 1, levels, usage, format, pool)) {
+    if (!texture->allocate(D3DRTYPE_CUBETEXTURE, edge, edge, 1, levels, usage, format, pool, initial,
+                           initialLevels)) {
         texture->Release();
         return nullptr;
     }

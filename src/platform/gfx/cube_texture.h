@@ -14,7 +14,10 @@ class Surface;
 class CubeTexture : public BaseTexture {
 public:
     // `levels` 0 means the full chain. Null when the format or size is not supported.
-    static CubeTexture* create(uint32_t edge, uint32_t levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+    // `initial` (may be null): the first `initialLevels` levels of each face, face-major, in the locked
+    // layout.
+    static CubeTexture* create(uint32_t edge, uint32_t levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                               const void* const* initial = nullptr, uint32_t initialLevels = 0);
 
     HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) const;
     // A new surface over one level of one face; the caller releases it.

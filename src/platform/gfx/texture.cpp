@@ -13,9 +13,10 @@ bool rectToBox(const RECT& rect, D3DBOX& box) {
 }
 
 Texture* Texture::create(uint32_t width, uint32_t height, uint32_t levels, DWORD usage, D3DFORMAT format,
-                         D3DPOOL pool) {
+                         D3DPOOL pool, const void* const* initial, uint32_t initialLevels) {
     auto* texture = new Texture;
-    if (!texture->allocate(D3DRTYPE_TEXTURE, width, height, 1, levels, usage, format, pool)) {
+    if (!texture->allocate(D3DRTYPE_TEXTURE, width, height, 1, levels, usage, format, pool, initial,
+                           initialLevels)) {
         texture->Release();
         return nullptr;
     }

@@ -13,8 +13,9 @@ class Surface;
 class Texture : public BaseTexture {
 public:
     // `levels` 0 means the full chain down to 1 x 1. Null when the format or size is not supported.
+    // `initial` (may be null): the first `initialLevels` levels' bytes in the locked layout.
     static Texture* create(uint32_t width, uint32_t height, uint32_t levels, DWORD usage, D3DFORMAT format,
-                           D3DPOOL pool);
+                           D3DPOOL pool, const void* const* initial = nullptr, uint32_t initialLevels = 0);
 
     HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) const;
     // A new surface over one level; the caller releases it.

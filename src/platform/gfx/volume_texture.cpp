@@ -3,9 +3,11 @@
 namespace gfx {
 
 VolumeTexture* VolumeTexture::create(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                     DWORD usage, D3DFORMAT format, D3DPOOL pool) {
+                                     DWORD usage, D3DFORMAT format, D3DPOOL pool, const void* const* initial,
+                                     uint32_t initialLevels) {
     auto* texture = new VolumeTexture;
-    if (!texture->allocate(D3DRTYPE_VOLUMETEXTURE, width, height, depth, levels, usage, format, pool)) {
+    if (!texture->allocate(D3DRTYPE_VOLUMETEXTURE, width, height, depth, levels, usage, format, pool, initial,
+                           initialLevels)) {
         texture->Release();
         return nullptr;
     }

@@ -22,8 +22,10 @@ class VolumeTexture : public BaseTexture {
 public:
     // `levels` 0 means the full chain. Null when the format or size is not supported (compressed volumes
     // are not).
+    // `initial` (may be null): the first `initialLevels` levels in the locked layout.
     static VolumeTexture* create(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
-                                 DWORD usage, D3DFORMAT format, D3DPOOL pool);
+                                 DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                 const void* const* initial = nullptr, uint32_t initialLevels = 0);
 
     HRESULT GetLevelDesc(uint32_t level, D3DVOLUME_DESC* desc) const;
     // `box` null locks the whole level.
