@@ -308,6 +308,14 @@ bool decodeBmp(const void* bytes, size_t size, Image& image, std::string& error,
                  std::to_string(size) + " bytes";
         return false;
     }
+    // Uncompressed rows must all be there before their pixels are allocated.
+    const bool runLength = h.compression == kRle4 || h.compression == kRle8 || h.compression == kJpegOrRle24;
+    const uint64_t stride = (uint64_t(width) * h.bitCount + 31) / 32 * 4;
+    if (!runLength && stride * uint64_t(height) > in.remaining()) {
+        error += "the bitmap's pixels end after " + std::to_string(in.remaining() / stride) + " of " +
+                 std::to_string(height) + " rows";
+        return false;
+    }
     image.width = width;
     image.height = height;
     const bool alpha = h.hasAlphaMask && h.masks[3] != 0 && h.compression != kRgb;

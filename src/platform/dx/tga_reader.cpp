@@ -114,8 +114,15 @@ bool decodeTga(const void* bytes, size_t size, Image& image, std::string& error,
         return colour(p, h.bits);
     };
 
-    // The pixels in file order, runs decoded across row ends.
+    // The pixels in file order, runs decoded across row ends. Before they are allocated, the bytes must be
+    // able to hold them: all of them, or a run packet per 128 pixels.
     const size_t count = size_t(width) * size_t(height);
+    const size_t least = h.imageType & 8 ? (count + 127) / 128 * (1 + pixelBytes) : count * pixelBytes;
+    if (least > in.remaining()) {
+        error += "the TGA pixels are truncated (" + std::to_string(in.remaining()) + " bytes for " +
+                 std::to_string(width) + "x" + std::to_string(height) + ")";
+        return false;
+    }
     std::vector<uint32_t> pixels(count);
     if (h.imageType & 8) {
         size_t done = 0;

@@ -11,6 +11,7 @@
 
 #include "../../common/headless_device.h"
 #include "platform/dx/dds.h"
+#include "platform/dx/image.h"
 #include "platform/dx/pixel_codec.h"
 #include "platform/gfx/texture.h"
 
@@ -227,6 +228,38 @@ TEST_F(TextureLoading, TruncatedPicturesGiveAReasonAndNoTexture) {
             }
             EXPECT_FALSE(why.empty()) << length;
         }
+    }
+}
+
+}  // namespace
+}  // namespace dx
+
+namespace dx {
+namespace {
+
+// Headers that promise large pictures in a few bytes are refused with a reason before any pixel memory
+// is taken: an uncompressed bitmap whose rows are missing, a TGA whose runs cannot fill it.
+TEST(HostilePictures, HugeHeadersOverFewBytesAreRefused) {
+    std::vector<uint8_t> bmp(54 + 16, 0);
+    bmp[0] = 'B', bmp[1] = 'M';
+    bmp[10] = 54;
+    bmp[14] = 40;
+    const int32_t side = 8000;
+    std::memcpy(&bmp[18], &side, 4);
+    std::memcpy(&bmp[22], &side, 4);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    std::vector<uint8_t> tga(18 + 4, 0);
+    tga[2] = 10;  // run-length true colour
+    tga[12] = tga[13] = tga[14] = tga[15] = 0x1f;
+    tga[16] = 24;
+    for (const auto* file : {&bmp, &tga}) {
+        Image image;
+        std::string error;
+        EXPECT_FALSE(decodeImage(file->data(), file->size(), image, error));
+        EXPECT_TRUE(error.find("truncated") != std::string::npos || error.find(" end ") != std::string::npos)
+            << error;
+        EXPECT_TRUE(image.rgba.empty());
     }
 }
 
