@@ -3,11 +3,11 @@
 // files).
 
 #include <stb/stb_image_write.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "../../data/test_files.h"
 #include "data/database_filesystem.h"
 #include "platform/dx/texture_io.h"
 #include "render/textures/render_targets.h"
@@ -127,23 +127,18 @@ TEST_F(TextureApiTest, ChangeRenderTargetHandsBackTheTargetItReplaced) {
     EXPECT_EQ(texels(renderState.textures.sharedTextures["t"].get())[0], 0xff0000ffu);
 }
 
-// A folder of loose files as the current directory, left behind by no test.
+// A folder of loose files as the current directory, left behind by no test (a death test's child removes
+// the folder it made when it exits).
 class TextureFiles : public TextureApiTest {
 protected:
     void SetUp() override {
         TextureApiTest::SetUp();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("texture_files_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
+        inFolder_ = std::make_unique<test::CurrentDir>(folder_.path());
         engine.database = &files_;
     }
     void TearDown() override {
         engine.database = nullptr;
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
+        inFolder_.reset();
         TextureApiTest::TearDown();
     }
     static void writePng(const std::string& name, int width, int height, uint32_t rgb) {
@@ -153,7 +148,8 @@ protected:
         ASSERT_TRUE(stbi_write_png(name.c_str(), width, height, 3, pixels.data(), width * 3));
     }
 
-    std::filesystem::path folder_, previous_;
+    test::TempDir folder_;
+    std::unique_ptr<test::CurrentDir> inFolder_;
     data::ZorDatabaseFilesystem files_;
 };
 
@@ -225,7 +221,7 @@ TEST_F(TextureFiles, CubeSavesAsDdsAndLoadsBack) {
     )");
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("below the current directory"), std::string::npos) << out;
-    EXPECT_FALSE(std::filesystem::exists(folder_ / ".." / "escape.dds"));
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / ".." / "escape.dds"));
     ASSERT_TRUE(std::filesystem::exists("room.dds"));
     gfx::CubeTexture* loaded = renderState.textures.sharedCubeTextures["loaded"].get();
     ASSERT_NE(loaded, nullptr);
