@@ -117,6 +117,24 @@ TEST_F(TextureApiTest, FillWritesComponentsFromTheLowestByte) {
         EXPECT_EQ(level[size_t(i)], 0xff000000u | red[i] << 16 | 102u << 8 | 51u) << i;
 }
 
+// A texture whose width and height differ: the buffer is width x height texels, row by row, and each lands
+// on its own texel (texel index row x width + column), none outside the level.
+TEST_F(TextureApiTest, FillOfANonSquareTextureWalksRowsOfItsWidth) {
+    scene("painter", R"(
+        void paint(int w, int h, vectorN &inout v) {
+            for (int i = 0; i < w * h; i++) v.set4(i, i / 255.0, 0, 0, 1);
+        }
+    )");
+    run(R"(
+        texture tex = createTexture(5, 2);
+        setSharedTexture("c", tex);
+        tex.fill("painter", "paint");
+    )");
+    const auto level = texels(renderState.textures.sharedTextures["c"].get());
+    ASSERT_EQ(level.size(), 10u);
+    for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(level[i] & 0xff, i) << i;
+}
+
 // ---- noise ----
 
 // Ken Perlin's 2002 reference, written out again here.
