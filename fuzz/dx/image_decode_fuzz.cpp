@@ -14,7 +14,9 @@ namespace {
 // The picture size a BMP or TGA header declares (0 when the bytes are neither).
 int64_t declaredPixels(const uint8_t* data, size_t size) {
     auto le16 = [&](size_t at) { return int64_t(data[at] | data[at + 1] << 8); };
-    auto le32 = [&](size_t at) { return int64_t(int32_t(uint32_t(le16(at)) | uint32_t(le16(at + 2)) << 16)); };
+    auto le32 = [&](size_t at) {
+        return int64_t(int32_t(uint32_t(le16(at)) | uint32_t(le16(at + 2)) << 16));
+    };
     if (size >= 26 && data[0] == 'B' && data[1] == 'M')
         return le32(14) == 12 ? le16(18) * le16(20) : std::abs(le32(18)) * std::abs(le32(22));
     if (size >= 18) return le16(12) * le16(14);
