@@ -26,7 +26,7 @@ struct Effect::CompiledShader {
 struct Effect::SavedState {
     std::vector<std::pair<uint32_t, DWORD>> renderStates;
     std::vector<std::tuple<uint32_t, uint32_t, DWORD>> stageStates, samplerStates;
-    std::vector<std::pair<uint32_t, gfx::Texture*>> textures;  // hold references
+    std::vector<std::pair<uint32_t, gfx::BaseTexture*>> textures;  // hold references
     std::vector<std::pair<uint32_t, D3DMATRIX>> transforms;
     std::vector<std::pair<uint32_t, D3DLIGHT9>> lights;
     std::vector<std::pair<uint32_t, int32_t>> lightEnables;
@@ -439,7 +439,7 @@ void Effect::save(const EffectTechnique& t, DWORD flags) {
         for (const StateAssignment& a : p.samplerStates) {
             if (a.cls == StateClass::Texture) {
                 if (has(s.textures, stage)) continue;
-                gfx::Texture* texture = nullptr;
+                gfx::BaseTexture* texture = nullptr;
                 device_.GetTexture(stage, &texture);
                 s.textures.emplace_back(stage, texture);
             } else if (!(flags & D3DXFX_DONOTSAVESAMPLERSTATE)) {
@@ -469,7 +469,7 @@ void Effect::save(const EffectTechnique& t, DWORD flags) {
                     break;
                 case StateClass::Texture:
                     if (!has(s.textures, a.index)) {
-                        gfx::Texture* texture = nullptr;
+                        gfx::BaseTexture* texture = nullptr;
                         device_.GetTexture(a.index, &texture);
                         s.textures.emplace_back(a.index, texture);
                     }
