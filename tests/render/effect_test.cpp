@@ -7,7 +7,9 @@
 
 #include "../data/test_files.h"
 #include "data/database_filesystem.h"
+#include "platform/dx/texture_io.h"
 #include "platform/gfx/texture.h"
+#include "platform/gfx/volume_texture.h"
 #include "render/effects/effect_handler.h"
 #include "render_fixture.h"
 
@@ -79,6 +81,9 @@ protected:
                         "float4 PS() : COLOR { return nothing; }\n"
                         "technique T { pass P { PixelShader = compile ps_2_0 PS(); } }\n");
         test::writeFile(dir_ / "fill.fx", kTextureShader);
+        test::writeFile(dir_ / "fx" / "sky.fx",
+                        "textureCUBE Sky;\ntexture Fog;\n"
+                        "technique T { pass P { CullMode = None; } }\n");
         engine.database = &store_;
         renderState.shaderCache = std::make_unique<dx::ShaderCache>("-");
     }
@@ -222,6 +227,31 @@ TEST_F(EffectApiTest, EndUnbindsTextureParametersOnceAndEndNoCleanupKeepsThem) {
     EXPECT_EQ(e.effect->GetTexture(map), nullptr);
     EXPECT_TRUE(e.textureParams.empty());
     texture->Release();
+}
+
+TEST_F(EffectApiTest, CubeAndVolumeTexturesBindToTheirParameters) {
+    gfx::VolumeTexture* fog = nullptr;
+    ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &fog, nullptr),
+              D3D_OK);
+    std::string error;
+    ASSERT_TRUE(dx::saveTextureToFile((dir_ / "fog.dds").string(), dx::D3DXIFF_DDS, fog, error)) << error;
+    fog->Release();
+    const std::string log = run(R"(
+        effect e = createEffectFromFile("fx/sky.fx");
+        e.setParamCubeTexture("Sky", createCubeTexture(4));
+        e.setParamVolumeTexture("Fog", createVolumeTextureFromFile("fog.dds"));
+        record("set");
+    )");
+    EXPECT_NE(log.find("set"), std::string::npos) << log;
+    const EffectDataHandle sky = loadEffectFile("fx/sky.fx");
+    ASSERT_TRUE(sky.get());
+    const dx::Effect& e = *sky.get()->effect;
+    const gfx::BaseTexture* cube = e.GetTexture(e.GetParameterByName(dx::kNoHandle, "Sky"));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->kind(), gfx::TextureKind::Cube);
+    const gfx::BaseTexture* volume = e.GetTexture(e.GetParameterByName(dx::kNoHandle, "Fog"));
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->kind(), gfx::TextureKind::Volume);
 }
 
 }  // namespace

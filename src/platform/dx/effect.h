@@ -21,6 +21,7 @@
 
 namespace gfx {
 class Device;
+class BaseTexture;
 class Texture;
 class VertexShader;
 class PixelShader;
@@ -81,10 +82,10 @@ public:
     // Floats in the parameter's own order: element after element, each row by row.
     HRESULT SetFloatArray(EffectHandle p, const float* values, uint32_t count);
     HRESULT SetIntArray(EffectHandle p, const int32_t* values, uint32_t count);
-    HRESULT SetTexture(EffectHandle p, gfx::Texture* texture);
+    HRESULT SetTexture(EffectHandle p, gfx::BaseTexture* texture);
     HRESULT GetFloatArray(EffectHandle p, float* values, uint32_t count) const;
     HRESULT GetMatrix(EffectHandle p, D3DMATRIX* m) const;
-    gfx::Texture* GetTexture(EffectHandle p) const;
+    gfx::BaseTexture* GetTexture(EffectHandle p) const;
 
     const EffectParameter* parameter(EffectHandle p) const {
         return p && p <= d_.parameters.size() ? &d_.parameters[p - 1] : nullptr;

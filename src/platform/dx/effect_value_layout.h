@@ -13,7 +13,7 @@ namespace dx {
 
 struct Effect::Value {
     std::vector<float> registers;     // 4 floats per register
-    gfx::Texture* texture = nullptr;  // holds a reference
+    gfx::BaseTexture* texture = nullptr;  // holds a reference (2D, cube or volume)
     uint64_t version = 0;             // the effect's change count when last set
 };
 

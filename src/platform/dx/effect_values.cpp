@@ -126,7 +126,7 @@ HRESULT Effect::SetIntArray(EffectHandle h, const int32_t* values, uint32_t coun
     return setLogical(h, f.data(), count);
 }
 
-HRESULT Effect::SetTexture(EffectHandle h, gfx::Texture* texture) {
+HRESULT Effect::SetTexture(EffectHandle h, gfx::BaseTexture* texture) {
     const EffectParameter* p = parameter(h);
     if (!p || p->type != ParamType::Texture) return D3DERR_INVALIDCALL;
     Value& v = values_[h - 1];
@@ -156,7 +156,7 @@ HRESULT Effect::GetMatrix(EffectHandle h, D3DMATRIX* m) const {
     return D3D_OK;
 }
 
-gfx::Texture* Effect::GetTexture(EffectHandle h) const {
+gfx::BaseTexture* Effect::GetTexture(EffectHandle h) const {
     const EffectParameter* p = parameter(h);
     return p && p->type == ParamType::Texture ? values_[h - 1].texture : nullptr;
 }

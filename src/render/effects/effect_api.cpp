@@ -134,9 +134,11 @@ int commitChanges(ResourceHandle* self) {
     return e ? e->commitChanges() : 0;
 }
 
-void setParamTexture(std::string name, ResourceHandle texture, ResourceHandle* self) {
+// One setter per script texture type: the handle's kind decides which device object it holds.
+template <class Handle>
+void setParamTextureOf(std::string name, ResourceHandle texture, ResourceHandle* self) {
     EffectData* e = effectOf(self);
-    const TextureHandle* t = texture.as<TextureHandle>();
+    const Handle* t = texture.as<Handle>();
     if (!e || !t || !t->get()) return;
     const dx::EffectHandle p = parameterOf(*e, name);
     if (!p) return;
@@ -201,12 +203,14 @@ void registerEffectApi(script::Registrar& r) {
     r.method(t, "int beginPass(uint)", asFUNCTION(beginPass), obj);
     r.method(t, "int endPass()", asFUNCTION(endPass), obj);
     r.method(t, "int commitChanges()", asFUNCTION(commitChanges), obj);
-    r.method(t, "void setParamTexture(string,texture)", asFUNCTION(setParamTexture), obj);
+    r.method(t, "void setParamTexture(string,texture)", asFUNCTION(setParamTextureOf<TextureHandle>), obj);
     // Cube and volume texture parameters take the script types of those textures when they exist.
     if (r.engine()->GetTypeInfoByName("cubeTexture"))
-        r.method(t, "void setParamCubeTexture(string,cubeTexture)", asFUNCTION(setParamTexture), obj);
+        r.method(t, "void setParamCubeTexture(string,cubeTexture)",
+                 asFUNCTION(setParamTextureOf<CubeTextureHandle>), obj);
     if (r.engine()->GetTypeInfoByName("volumeTexture"))
-        r.method(t, "void setParamVolumeTexture(string,volumeTexture)", asFUNCTION(setParamTexture), obj);
+        r.method(t, "void setParamVolumeTexture(string,volumeTexture)",
+                 asFUNCTION(setParamTextureOf<VolumeTextureHandle>), obj);
     r.method(t, "void setParamFloat(string,float &in)", asFUNCTION(setParamFloat), obj);
     r.method(t, "void setParamInt(string,int &in)", asFUNCTION(setParamInt), obj);
     r.method(t, "void setParamVectorN(string,vectorN &in)", asFUNCTION(setParamVectorN), obj);

@@ -10,6 +10,8 @@
 #include "../gfx/device_fixture.h"
 #include "platform/dx/effect.h"
 #include "platform/dx/shader_cache.h"
+#include "platform/gfx/cube_texture.h"
+#include "platform/gfx/volume_texture.h"
 
 namespace {
 
@@ -382,6 +384,82 @@ TEST_F(EffectDrawTest, BeginWithoutSavingLeavesThePassStatesInPlace) {
     device->GetVertexShader(&vs);
     EXPECT_NE(vs, nullptr);
     if (vs) vs->Release();
+}
+
+constexpr const char* kCubeAndVolumeEffect = R"(
+textureCUBE Sky;
+texture Fog;
+samplerCUBE SkySampler = sampler_state { Texture = <Sky>; MinFilter = Point; MagFilter = Point; };
+sampler3D FogSampler = sampler_state { Texture = <Fog>; MinFilter = Point; MagFilter = Point; };
+float3 Direction;
+float3 FogPoint;
+bool ReadFog;
+
+float4 PassVS(float4 p : POSITION) : POSITION { return p; }
+float4 SamplePS() : COLOR
+{
+    return ReadFog ? tex3D(FogSampler, FogPoint) : texCUBE(SkySampler, Direction);
+}
+
+technique T { pass P { VertexShader = compile vs_2_0 PassVS(); PixelShader = compile ps_2_0 SamplePS(); } }
+)";
+
+// Cube and volume textures reach the effect's samplers through their parameters: the direction picks
+// the face by Direct3D's major-axis rule, the third coordinate picks the volume slice.
+TEST_F(EffectDrawTest, CubeAndVolumeParametersAreSampledThroughTheirSamplers) {
+    auto effect = load(kCubeAndVolumeEffect);
+    ASSERT_TRUE(effect);
+    const uint32_t faceColours[6] = {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffff00, 0xff00ffff, 0xffff00ff};
+    gfx::CubeTexture* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    for (int face = 0; face < 6; ++face) {
+        gfx::D3DLOCKED_RECT locked{};
+        ASSERT_EQ(cube->LockRect(gfx::D3DCUBEMAP_FACES(face), 0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                static_cast<uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] = faceColours[face];
+        cube->UnlockRect(gfx::D3DCUBEMAP_FACES(face), 0);
+    }
+    const uint32_t sliceColours[2] = {0xff804020, 0xff2040c0};
+    gfx::VolumeTexture* volume = nullptr;
+    ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr),
+              D3D_OK);
+    gfx::D3DLOCKED_BOX box{};
+    ASSERT_EQ(volume->LockBox(0, &box, nullptr, 0), D3D_OK);
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                static_cast<uint32_t*>(box.pBits)[(z * box.SlicePitch + y * box.RowPitch) / 4 + x] =
+                    sliceColours[z];
+    volume->UnlockBox(0);
+
+    const auto param = [&](const char* name) { return effect->GetParameterByName(dx::kNoHandle, name); };
+    ASSERT_EQ(effect->SetTexture(param("Sky"), cube), D3D_OK);
+    ASSERT_EQ(effect->SetTexture(param("Fog"), volume), D3D_OK);
+    const auto drawnColour = [&] {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+        uint32_t passes = 0;
+        effect->Begin(&passes, 0);
+        effect->BeginPass(0);
+        drawXyzQuad(-1, -1, 1, 1);
+        effect->EndPass();
+        effect->End();
+        return at(pixels(), kWidth / 2, kHeight / 2);
+    };
+    const float directions[6][3] = {{1, 0.2f, 0.1f},  {-1, 0.1f, -0.2f}, {0.2f, 1, 0.1f},
+                                    {0.1f, -1, 0.3f}, {0.2f, -0.1f, 1},  {-0.3f, 0.1f, -1}};
+    for (int face = 0; face < 6; ++face) {
+        effect->SetFloatArray(param("Direction"), directions[face], 3);
+        EXPECT_EQ(drawnColour(), faceColours[face]) << "face " << face;
+    }
+    effect->SetBool(param("ReadFog"), true);
+    for (int slice = 0; slice < 2; ++slice) {
+        const float point[3] = {0.5f, 0.5f, 0.25f + 0.5f * slice};
+        effect->SetFloatArray(param("FogPoint"), point, 3);
+        EXPECT_EQ(drawnColour(), sliceColours[slice]) << "slice " << slice;
+    }
+    cube->Release();
+    volume->Release();
 }
 
 }  // namespace
