@@ -137,8 +137,11 @@ void applyKeyInPlace(D3DFORMAT format, std::vector<uint8_t>& bytes, LevelSize si
         // Whole texels at a time: the level's rows are 4-byte texels without padding.
         using Texel32 [[gnu::may_alias]] = uint32_t;
         auto* texels = reinterpret_cast<Texel32*>(bytes.data());
-        for (size_t i = 0, n = bytes.size() / 4; i < n; ++i)
-            if (texels[i] == key) texels[i] = 0;
+        // A select rather than a conditional store, so the loop vectorizes.
+        for (size_t i = 0, n = bytes.size() / 4; i < n; ++i) {
+            const uint32_t texel = texels[i];
+            texels[i] = texel == key ? 0 : texel;
+        }
         return;
     }
     if (gl.compressed) {
@@ -261,6 +264,14 @@ void boxDown8888(const std::vector<uint8_t>& in, LevelSize from, LevelSize to, s
         const uint8_t* row0 = in.data() + size_t(y * sy) * inPitch;
         const uint8_t* row1 = row0 + (sy == 2 ? inPitch : 0);
         uint8_t* target = out.data() + size_t(y) * outPitch;
+        if (sx == 2) {
+            // The usual case, a 2 x 2 (or 2 x 1) box, written out so that it vectorizes.
+            for (uint32_t i = 0; i < to.width * 4; ++i) {
+                const uint32_t at = (i & ~3u) * 2 + (i & 3u);
+                target[i] = uint8_t((uint32_t(row0[at]) + row0[at + 4] + row1[at] + row1[at + 4] + 2) / 4);
+            }
+            continue;
+        }
         for (uint32_t x = 0; x < to.width; ++x) {
             const uint8_t* a = row0 + size_t(x) * sx * 4;
             const uint8_t* b = row1 + size_t(x) * sx * 4;
