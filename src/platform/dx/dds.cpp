@@ -152,6 +152,11 @@ void storeLevel(D3DFORMAT fileFormat, const uint8_t* in, uint32_t rowBytes, uint
                 uint32_t width, std::vector<uint8_t>& out, D3DFORMAT stored) {
     const gfx::GlFormat gl = gfx::glFormat(stored);
     const uint32_t pitch = gfx::levelPitch(gl, width);
+    if (fileFormat != D3DFMT_R8G8B8 && pitch == rowBytes) {
+        // Rows the file stores as the texture lays them out: one copy, no clearing first.
+        out.assign(in, in + size_t(pitch) * rows * depth);
+        return;
+    }
     out.assign(size_t(pitch) * rows * depth, 0);
     for (uint32_t row = 0; row < rows * depth; ++row) {
         const uint8_t* from = in + size_t(row) * rowBytes;

@@ -127,6 +127,20 @@ void applyKey(std::vector<Texel>& texels, D3DCOLOR key) {
         if (keyed(t, key)) t = Texel{};
 }
 
+// Whether a block of a DXT level has an end point of 0 (black): only such a block can decode to an opaque
+// black texel, since the colours between two end points are black only when both are. The end points
+// are tested as two 16-bit lanes of one word at a time (a lane is zero when subtracting one borrows into
+// its top bit), without branches, so that the common case of no such block costs little.
+bool anyBlackEndPoint(const std::vector<uint8_t>& bytes, size_t blockBytes, size_t colourOffset) {
+    uint32_t borrows = 0;
+    for (size_t at = colourOffset; at + 4 <= bytes.size(); at += blockBytes) {
+        uint32_t ends;
+        std::memcpy(&ends, &bytes[at], 4);
+        borrows |= (ends - 0x00010001u) & ~ends;
+    }
+    return (borrows & 0x80008000u) != 0;
+}
+
 // The colour key applied to a level already in its final format. 32-bit ARGB compares texels directly;
 // DXT blocks are decoded and re-encoded only where a texel matches (for the usual opaque black key, only
 // blocks with a black end point can); other formats go through texels.
@@ -147,6 +161,7 @@ void applyKeyInPlace(D3DFORMAT format, std::vector<uint8_t>& bytes, LevelSize si
     if (gl.compressed) {
         const bool blackKey = key == 0xff000000u;
         const size_t colourOffset = format == D3DFMT_DXT1 ? 0 : 8;
+        if (blackKey && !anyBlackEndPoint(bytes, gl.bytesPerPixel, colourOffset)) return;
         for (size_t at = 0; at + gl.bytesPerPixel <= bytes.size(); at += gl.bytesPerPixel) {
             uint8_t* block = &bytes[at];
             const uint8_t* colour = block + colourOffset;

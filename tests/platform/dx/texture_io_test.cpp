@@ -182,6 +182,29 @@ TEST_F(TextureLoading, DxtFilesKeepTheirFormatAndTakeTheKey) {
     for (int i = 4; i < 16; ++i) EXPECT_EQ(argb[i], 0xffff0000u) << i;
     keyed->Release();
 
+    // Two blocks: the first has no black end point; the second has black as colour 0 (three-colour mode,
+    // colour 1 white) and uses it in its left column only.
+    image.width = 8;
+    image.surfaces = {{0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0, 0x00, 0x00, 0xff, 0xff, 0x55, 0x55, 0x55, 0x55}};
+    for (int row = 0; row < 4; ++row) image.surfaces[0][12 + row] = 0b01010100;
+    std::vector<uint8_t> second;
+    ASSERT_TRUE(writeDds(image, second, error));
+    gfx::Texture* keyedSecond = createTextureFromFileInMemoryEx(
+        second.data(), second.size(), 0, 0, 1, 0, D3DFMT_FROM_FILE, D3DPOOL_DEFAULT, D3DX_DEFAULT,
+        D3DX_DEFAULT, 0xff000000u, nullptr, error);
+    ASSERT_NE(keyedSecond, nullptr) << error;
+    ASSERT_EQ(keyedSecond->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    uint32_t first[16], last[16];
+    decodeDxtBlock(D3DFMT_DXT1, static_cast<const uint8_t*>(locked.pBits), first);
+    decodeDxtBlock(D3DFMT_DXT1, static_cast<const uint8_t*>(locked.pBits) + 8, last);
+    keyedSecond->UnlockRect(0);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(first[i], 0xffff0000u) << i;
+        EXPECT_EQ(last[i], i % 4 == 0 ? 0x00000000u : 0xffffffffu) << i;
+    }
+    keyedSecond->Release();
+    image.width = 4;
+
     gfx::Texture* converted =
         createTextureFromFileInMemoryEx(file.data(), file.size(), 0, 0, 1, 0, D3DFMT_A8R8G8B8,
                                         D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, error);
