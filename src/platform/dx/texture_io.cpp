@@ -129,13 +129,17 @@ void applyKey(std::vector<Texel>& texels, D3DCOLOR key) {
 
 // Whether a block of a DXT level has an end point of 0 (black): only such a block can decode to an opaque
 // black texel, since the colours between two end points are black only when both are. The end points
-// are tested as two 16-bit lanes of one word at a time (a lane is zero when subtracting one borrows into
-// its top bit), without branches, so that the common case of no such block costs little.
-bool anyBlackEndPoint(const std::vector<uint8_t>& bytes, size_t blockBytes, size_t colourOffset) {
-    uint32_t borrows = 0;
-    for (size_t at = colourOffset; at + 4 <= bytes.size(); at += blockBytes) {
-        uint32_t ends;
-        std::memcpy(&ends, &bytes[at], 4);
+// are the low 32 bits of the block's colour word, tested as two 16-bit lanes (a lane is zero when
+// subtracting one borrows into its top bit). `Stride` is the block's size in 64-bit words; a constant
+// stride and no branches let the loop vectorize, so the common case of no such block costs little.
+template <size_t Stride>
+bool anyBlackEndPoint(const std::vector<uint8_t>& bytes, size_t colourOffset) {
+    uint64_t borrows = 0;
+    const size_t words = bytes.size() / 8;
+    for (size_t i = colourOffset / 8; i < words; i += Stride) {
+        uint64_t word;
+        std::memcpy(&word, &bytes[i * 8], 8);
+        const uint64_t ends = word & 0xffffffffu;
         borrows |= (ends - 0x00010001u) & ~ends;
     }
     return (borrows & 0x80008000u) != 0;
@@ -161,7 +165,9 @@ void applyKeyInPlace(D3DFORMAT format, std::vector<uint8_t>& bytes, LevelSize si
     if (gl.compressed) {
         const bool blackKey = key == 0xff000000u;
         const size_t colourOffset = format == D3DFMT_DXT1 ? 0 : 8;
-        if (blackKey && !anyBlackEndPoint(bytes, gl.bytesPerPixel, colourOffset)) return;
+        const bool mayMatch = gl.bytesPerPixel == 8 ? anyBlackEndPoint<1>(bytes, colourOffset)
+                                                    : anyBlackEndPoint<2>(bytes, colourOffset);
+        if (blackKey && !mayMatch) return;
         for (size_t at = 0; at + gl.bytesPerPixel <= bytes.size(); at += gl.bytesPerPixel) {
             uint8_t* block = &bytes[at];
             const uint8_t* colour = block + colourOffset;
