@@ -32,6 +32,12 @@ public:
     Handle* as() const {
         return dynamic_cast<Handle*>(handle_.get());
     }
+    // A copy of the typed handle, sharing the resource; an empty handle when empty or of another kind.
+    template <class Handle>
+    Handle copyAs() const {
+        const Handle* typed = as<Handle>();
+        return typed ? *typed : Handle{};
+    }
     // The resource itself; null for an empty handle (script operations on it do nothing).
     void* resource() const { return handle_ ? handle_->getResource() : nullptr; }
     bool empty() const { return resource() == nullptr; }

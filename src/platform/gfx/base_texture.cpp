@@ -117,6 +117,17 @@ bool BaseTexture::allocate(D3DRESOURCETYPE type, uint32_t width, uint32_t height
     return glGetError() == GL_NO_ERROR;
 }
 
+D3DSURFACE_DESC BaseTexture::levelDesc(uint32_t level) const {
+    D3DSURFACE_DESC desc{};
+    desc.Format = format_;
+    desc.Type = D3DRTYPE_SURFACE;
+    desc.Usage = usage_;
+    desc.Pool = pool_;
+    desc.Width = levelWidth(level);
+    desc.Height = levelHeight(level);
+    return desc;
+}
+
 BaseTexture::~BaseTexture() {
     if (name_) glDeleteTextures(1, &name_);
 }

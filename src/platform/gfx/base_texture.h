@@ -73,6 +73,8 @@ public:
     uint32_t levelHeight(uint32_t level) const { return std::max(1u, height_ >> level); }
     uint32_t levelDepth(uint32_t level) const { return std::max(1u, depth_ >> level); }
     uint32_t faceCount() const { return type_ == D3DRTYPE_CUBETEXTURE ? 6 : 1; }
+    // The description of one level of a 2D or cube texture, as its surfaces report it.
+    D3DSURFACE_DESC levelDesc(uint32_t level) const;
     // Bytes of one level of one face (all slices of a volume level), in the locked layout.
     size_t levelSize(uint32_t level) const;
 

@@ -16,17 +16,6 @@ CubeTexture* CubeTexture::create(uint32_t edge, uint32_t levels, DWORD usage, D3
     return texture;
 }
 
-D3DSURFACE_DESC CubeTexture::levelDesc(uint32_t level) const {
-    D3DSURFACE_DESC desc{};
-    desc.Format = format();
-    desc.Type = D3DRTYPE_SURFACE;
-    desc.Usage = usage();
-    desc.Pool = pool();
-    desc.Width = levelWidth(level);
-    desc.Height = levelHeight(level);
-    return desc;
-}
-
 HRESULT CubeTexture::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) const {
     if (!desc || !validLevel(0, level)) return D3DERR_INVALIDCALL;
     *desc = levelDesc(level);

@@ -26,8 +26,6 @@ public:
                      DWORD flags);
     HRESULT UnlockRect(D3DCUBEMAP_FACES face, uint32_t level);
 
-    D3DSURFACE_DESC levelDesc(uint32_t level) const;
-
 private:
     CubeTexture() = default;
 };

@@ -23,17 +23,6 @@ Texture* Texture::create(uint32_t width, uint32_t height, uint32_t levels, DWORD
     return texture;
 }
 
-D3DSURFACE_DESC Texture::levelDesc(uint32_t level) const {
-    D3DSURFACE_DESC desc{};
-    desc.Format = format();
-    desc.Type = D3DRTYPE_SURFACE;
-    desc.Usage = usage();
-    desc.Pool = pool();
-    desc.Width = levelWidth(level);
-    desc.Height = levelHeight(level);
-    return desc;
-}
-
 HRESULT Texture::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) const {
     if (!desc || !validLevel(0, level)) return D3DERR_INVALIDCALL;
     *desc = levelDesc(level);

@@ -24,8 +24,6 @@ public:
     HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT UnlockRect(uint32_t level);
 
-    D3DSURFACE_DESC levelDesc(uint32_t level) const;
-
     // Replaces level 0 with `rgba` (8-bit RGBA rows from the top row down, level 0's size; the texture
     // must be A8R8G8B8 or X8R8G8B8) and rebuilds the lower levels from it.
     void uploadRgba(const uint8_t* rgba);

@@ -8,12 +8,6 @@ namespace {
 
 using script::ResourceHandle;
 
-template <class Handle>
-Handle typed(const ResourceHandle& value) {
-    const Handle* handle = value.as<Handle>();
-    return handle ? *handle : Handle{};
-}
-
 ResourceHandle createBlurValue(int width, int height, double strength) {
     ResourceHandle value;
     const PostProcessHandle blur = createBlur(width, height, strength);
@@ -22,8 +16,8 @@ ResourceHandle createBlurValue(int width, int height, double strength) {
 }
 
 void executePostProcessValue(ResourceHandle& first, ResourceHandle& second, float k, ResourceHandle* self) {
-    executePostProcess(typed<PostProcessHandle>(*self), typed<TextureHandle>(first),
-                       typed<TextureHandle>(second), k);
+    executePostProcess(self->copyAs<PostProcessHandle>(), first.copyAs<TextureHandle>(),
+                       second.copyAs<TextureHandle>(), k);
 }
 
 }  // namespace

@@ -32,12 +32,6 @@ using script::ResourceHandle;
 // ---- [handles] ----
 
 template <class Handle>
-Handle typed(const ResourceHandle& value) {
-    const Handle* handle = value.as<Handle>();
-    return handle ? *handle : Handle{};
-}
-
-template <class Handle>
 ResourceHandle scriptValue(const Handle& handle) {
     ResourceHandle value;
     if (!handle.empty()) value.assign(handle);
@@ -82,46 +76,46 @@ void getRenderTargetSizeValue(int& width, int& height) {
 
 void setCurrent(int stage, ResourceHandle* self) {
     if (engine.device && !self->empty())
-        engine.device->SetTexture(DWORD(stage), typed<TextureHandle>(*self).get());
+        engine.device->SetTexture(DWORD(stage), self->copyAs<TextureHandle>().get());
 }
 void removeCurrent(int stage, ResourceHandle*) {
     if (engine.device) engine.device->SetTexture(DWORD(stage), nullptr);
 }
 void fill(const std::string& scene, const std::string& function, ResourceHandle* self) {
-    fillTexture(typed<TextureHandle>(*self), scene, function);
+    fillTexture(self->copyAs<TextureHandle>(), scene, function);
 }
 void getTextureDataMethod(int channel, script::VectorN& values, int& width, int& height,
                           ResourceHandle* self) {
-    getTextureData(typed<TextureHandle>(*self), channel, values, width, height);
+    getTextureData(self->copyAs<TextureHandle>(), channel, values, width, height);
 }
 void noise(float scale, float octaves, ResourceHandle* self) {
-    noiseTexture(typed<TextureHandle>(*self), scale, octaves);
+    noiseTexture(self->copyAs<TextureHandle>(), scale, octaves);
 }
 void blur(float horizontal, float vertical, int edgeMode, ResourceHandle* self) {
-    blurTexture(typed<TextureHandle>(*self), horizontal, vertical, edgeMode);
+    blurTexture(self->copyAs<TextureHandle>(), horizontal, vertical, edgeMode);
 }
 void renderToTextureClear(const std::string& scene, const std::string& function, ResourceHandle* self) {
-    renderToTexture(typed<TextureHandle>(*self), scene, function, kTransparentBlack);
+    renderToTexture(self->copyAs<TextureHandle>(), scene, function, kTransparentBlack);
 }
 void renderToTextureColour(const std::string& scene, const std::string& function, const dx::Color& clear,
                            ResourceHandle* self) {
-    renderToTexture(typed<TextureHandle>(*self), scene, function, clear);
+    renderToTexture(self->copyAs<TextureHandle>(), scene, function, clear);
 }
 void renderOverlayMethod(int x, int y, ResourceHandle* self) {
-    renderOverlay(typed<TextureHandle>(*self), x, y);
+    renderOverlay(self->copyAs<TextureHandle>(), x, y);
 }
 void renderOverlayForVertexShaderMethod(int, int, ResourceHandle* self) {
-    renderOverlayForVertexShader(typed<TextureHandle>(*self));
+    renderOverlayForVertexShader(self->copyAs<TextureHandle>());
 }
 void renderSupersampleOverlayMethod(int, int, ResourceHandle* self) {
-    renderSupersampleOverlayForVertexShader(typed<TextureHandle>(*self));
+    renderSupersampleOverlayForVertexShader(self->copyAs<TextureHandle>());
 }
 void renderScaledOverlay(float x, float y, float scale, float, ResourceHandle* self) {
-    renderRegionOverlay(typed<TextureHandle>(*self), x, y, scale, scale, 0, 0, 1, 1);
+    renderRegionOverlay(self->copyAs<TextureHandle>(), x, y, scale, scale, 0, 0, 1, 1);
 }
 void renderRegionOverlayMethod(float x, float y, float sw, float sh, float tu0, float tv0, float tu1,
                                float tv1, ResourceHandle* self) {
-    renderRegionOverlay(typed<TextureHandle>(*self), x, y, sw, sh, tu0, tv0, tu1, tv1);
+    renderRegionOverlay(self->copyAs<TextureHandle>(), x, y, sw, sh, tu0, tv0, tu1, tv1);
 }
 
 // StretchRect from `source` (whole, or the given rectangle) into level 0 of `texture`, then both released.
@@ -135,7 +129,7 @@ void copyIntoLevelZero(gfx::Surface* source, const RECT* sourceRect, gfx::Textur
 }
 
 void copyFromBackBuffer(ResourceHandle* self) {
-    gfx::Texture* texture = typed<TextureHandle>(*self).get();
+    gfx::Texture* texture = self->copyAs<TextureHandle>().get();
     if (!texture || !engine.device) return;
     gfx::Surface* target = nullptr;
     if (engine.device->GetRenderTarget(0, &target) != D3D_OK) return;
@@ -144,8 +138,8 @@ void copyFromBackBuffer(ResourceHandle* self) {
     target->Release();
 }
 void copyTo(ResourceHandle& destination, ResourceHandle* self) {
-    gfx::Texture* source = typed<TextureHandle>(*self).get();
-    gfx::Texture* dest = typed<TextureHandle>(destination).get();
+    gfx::Texture* source = self->copyAs<TextureHandle>().get();
+    gfx::Texture* dest = destination.copyAs<TextureHandle>().get();
     if (!source || !dest || !engine.device) return;
     gfx::Surface* level = nullptr;
     if (source->GetSurfaceLevel(0, &level) != D3D_OK) return;
@@ -153,7 +147,7 @@ void copyTo(ResourceHandle& destination, ResourceHandle* self) {
     level->Release();
 }
 void getSize(int& width, int& height, ResourceHandle* self) {
-    gfx::Texture* texture = typed<TextureHandle>(*self).get();
+    gfx::Texture* texture = self->copyAs<TextureHandle>().get();
     D3DSURFACE_DESC desc{};
     if (!texture || texture->GetLevelDesc(0, &desc) != D3D_OK) return;
     width = int(desc.Width);
@@ -192,18 +186,18 @@ ResourceHandle getCommonSurfaceRenderTargetValue(int key, int width, int height)
     return scriptValue(getCommonSurfaceRenderTarget(key, width, height));
 }
 ResourceHandle changeRenderTargetValue(const ResourceHandle& surface) {
-    return scriptValue(changeRenderTarget(typed<SurfaceHandle>(surface)));
+    return scriptValue(changeRenderTarget(surface.copyAs<SurfaceHandle>()));
 }
 void renderToSurfaceClear(const std::string& scene, const std::string& function, ResourceHandle* self) {
-    renderToSurface(typed<SurfaceHandle>(*self), scene, function, kTransparentBlack);
+    renderToSurface(self->copyAs<SurfaceHandle>(), scene, function, kTransparentBlack);
 }
 void renderToSurfaceColour(const std::string& scene, const std::string& function, const dx::Color& clear,
                            ResourceHandle* self) {
-    renderToSurface(typed<SurfaceHandle>(*self), scene, function, clear);
+    renderToSurface(self->copyAs<SurfaceHandle>(), scene, function, clear);
 }
 void copyToTexture(ResourceHandle& texture, ResourceHandle* self) {
-    gfx::Surface* surface = typed<SurfaceHandle>(*self).get();
-    gfx::Texture* dest = typed<TextureHandle>(texture).get();
+    gfx::Surface* surface = self->copyAs<SurfaceHandle>().get();
+    gfx::Texture* dest = texture.copyAs<TextureHandle>().get();
     if (!surface || !dest || !engine.device) return;
     const RECT whole{0, 0, int32_t(surface->desc().Width), int32_t(surface->desc().Height)};
     copyIntoLevelZero(surface, &whole, dest, D3DTEXF_LINEAR);
@@ -224,10 +218,10 @@ ResourceHandle createCubeTexture(int edge) {
 }
 void renderToFromPositionMethod(dx::Vector3 position, float distance, const std::string& scene,
                                 const std::string& function, ResourceHandle* self) {
-    renderToFromPosition(typed<CubeTextureHandle>(*self), position, distance, scene, function);
+    renderToFromPosition(self->copyAs<CubeTextureHandle>(), position, distance, scene, function);
 }
 void saveToFile(std::string name, ResourceHandle* self) {
-    gfx::CubeTexture* cube = typed<CubeTextureHandle>(*self).get();
+    gfx::CubeTexture* cube = self->copyAs<CubeTextureHandle>().get();
     if (!cube) return;
     // Scripts write only below the current directory.
     std::string error;
@@ -251,7 +245,7 @@ ResourceHandle getShared(const std::map<std::string, Handle>& registry, const st
 }
 
 void setSharedTexture(const std::string& name, const ResourceHandle& texture) {
-    renderState.textures.sharedTextures[name] = typed<TextureHandle>(texture);
+    renderState.textures.sharedTextures[name] = texture.copyAs<TextureHandle>();
 }
 ResourceHandle getSharedTexture(const std::string& name) {
     return getShared(renderState.textures.sharedTextures, name);
@@ -260,13 +254,13 @@ int hasSharedTexture(const std::string& name) {
     return renderState.textures.sharedTextures.count(name) ? 1 : 0;
 }
 void setSharedVolumeTexture(const std::string& name, const ResourceHandle& texture) {
-    renderState.textures.sharedVolumeTextures[name] = typed<VolumeTextureHandle>(texture);
+    renderState.textures.sharedVolumeTextures[name] = texture.copyAs<VolumeTextureHandle>();
 }
 ResourceHandle getSharedVolumeTexture(const std::string& name) {
     return getShared(renderState.textures.sharedVolumeTextures, name);
 }
 void setSharedCubeTexture(const std::string& name, const ResourceHandle& texture) {
-    renderState.textures.sharedCubeTextures[name] = typed<CubeTextureHandle>(texture);
+    renderState.textures.sharedCubeTextures[name] = texture.copyAs<CubeTextureHandle>();
 }
 ResourceHandle getSharedCubeTexture(const std::string& name) {
     return getShared(renderState.textures.sharedCubeTextures, name);
