@@ -96,6 +96,10 @@ struct EffectParameter {
     std::vector<StateAssignment> samplerStates;  // sampler_state { ... }
     int registerPin = -1;  // register(cN) / register(sN): the register the author asked for
     SourceLocation where;
+    // A member of a struct parameter is a parameter of its own, named "parent.member" as the utility
+    // library names it; it spans every element of the parent (element after element, each member array
+    // whole). Empty for parameters that are not members.
+    std::string structParent, structMember;
 
     // Constant registers (filled when the effect's programs are laid out): first register and count in
     // the float, int or bool file, or the sampler number for samplers; -1 when the shaders never see it.

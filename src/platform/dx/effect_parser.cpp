@@ -675,9 +675,53 @@ private:
         }
         if (r_.description.findParameter(p.name))
             throw ParseError{at, "parameter '" + p.name + "' is declared twice"};
-        if (p.type == ParamType::Struct)
-            warn(at, "struct parameter '" + p.name + "' is kept for the effect but shaders cannot read it");
+        std::vector<EffectParameter> members;
+        if (p.type == ParamType::Struct) members = structMembers(p, at);
         r_.description.parameters.push_back(std::move(p));
+        for (EffectParameter& m : members) r_.description.parameters.push_back(std::move(m));
+    }
+
+    // The members of a struct parameter as parameters of their own, with their parts of its initial
+    // value, and the struct variable the shaders read, declared where the parameter was (after its
+    // type): the shaders fill it from the members' registers before the entry point runs.
+    std::vector<EffectParameter> structMembers(const EffectParameter& p, const Token& at) {
+        const HlslStruct& type = *r_.description.findStruct(p.typeName);
+        const uint32_t elements = std::max(1u, p.elements);
+        std::vector<EffectParameter> members;
+        for (const HlslVariable& v : type.members) {
+            EffectParameter m;
+            if (!numericType(v.type, m.type, m.rows, m.columns)) {
+                warn(at, "member '" + v.name + "' of struct parameter '" + p.name + "' is not a number, " +
+                             "vector or matrix: shaders cannot read it");
+                continue;
+            }
+            m.name = p.name + "." + v.name;
+            m.typeName = v.type;
+            m.packing = p.packing;
+            m.shared = p.shared;
+            m.where = p.where;
+            m.structParent = p.name;
+            m.structMember = v.name;
+            if (uint64_t(elements) * std::max(1u, v.elements) > 65536)
+                throw ParseError{at, "struct parameter '" + p.name + "' has more than 65536 " + v.name};
+            m.elements = p.elements || v.elements ? elements * std::max(1u, v.elements) : 0;
+            members.push_back(std::move(m));
+        }
+        if (p.hasInitializer) {
+            // Element after element, member after member, as the braces list them.
+            size_t next = 0;
+            for (uint32_t e = 0; e < elements; ++e)
+                for (EffectParameter& m : members) {
+                    const size_t count = m.componentCount() / elements;
+                    for (size_t i = 0; i < count && next < p.initialValue.size(); ++i)
+                        m.initialValue.push_back(p.initialValue[next++]);
+                }
+            for (EffectParameter& m : members) m.hasInitializer = !m.initialValue.empty();
+        }
+        std::string declaration = "static " + p.typeName + " " + p.name;
+        if (p.elements) declaration += "[" + std::to_string(p.elements) + "]";
+        r_.description.hlsl += declaration + ";\n";
+        return members;
     }
 
     void skipGroupAt() {

@@ -66,7 +66,8 @@ void layoutRegisters(EffectDescription& effect) {
     for (int pass = 0; pass < 2; ++pass) {
         for (EffectParameter& p : effect.parameters) {
             const RegisterFileKind kind = fileOf(p);
-            if (kind == RegisterFileKind::None || !effect.hlslNames.count(p.name)) continue;
+            const std::string& seenAs = p.structParent.empty() ? p.name : p.structParent;
+            if (kind == RegisterFileKind::None || !effect.hlslNames.count(seenAs)) continue;
             if ((pass == 0) != (p.registerPin >= 0)) continue;
             const uint32_t count =
                 kind == RegisterFileKind::Sampler ? 1 : registersPerElement(p) * std::max(1u, p.elements);
@@ -202,8 +203,8 @@ public:
         }
         std::string sig = params;
         if (!outputs.empty()) sig += (sig.empty() ? "" : ", ") + outputs;
-        w.source =
-            "void dp_main(" + sig + ")\n{\n" + defaults(vertex) + body + routing + epilogue(vertex) + "}\n";
+        w.source = "void dp_main(" + sig + ")\n{\n    dp_loadStructs();\n" + defaults(vertex) + body +
+                   routing + epilogue(vertex) + "}\n";
         return w;
     }
 
@@ -352,12 +353,19 @@ const char* stagePrefix(ShaderStage stage) {
 }
 
 // The register blocks and samplers of the effect's parameters, as the shader of `stage` sees them.
+// The name a parameter has in the shader's constant blocks: a struct member's register copy is named
+// after its parent and member, since "a.b" is no identifier.
+std::string registerName(const EffectParameter& p) {
+    return p.structParent.empty() ? p.name : "dp_" + p.structParent + "_" + p.structMember;
+}
+
 std::string parameterDeclarations(const EffectDescription& e, ShaderStage stage) {
     const std::string prefix = stagePrefix(stage);
     std::string floats, ints, bools, samplers;
     for (const EffectParameter& p : e.parameters) {
         if (p.firstRegister < 0) continue;
         const std::string array = p.elements ? "[" + std::to_string(p.elements) + "]" : "";
+        const std::string name = registerName(p);
         const std::string offset = " : packoffset(c" + std::to_string(p.firstRegister) + ");\n";
         switch (fileOf(p)) {
             case RegisterFileKind::Float:
@@ -365,13 +373,13 @@ std::string parameterDeclarations(const EffectDescription& e, ShaderStage stage)
                     std::string("    ") +
                     (p.rows > 1 ? (p.packing == MatrixPacking::RowMajor ? "row_major " : "column_major ")
                                 : "") +
-                    p.typeName + " " + p.name + array + offset;
+                    p.typeName + " " + name + array + offset;
                 break;
             case RegisterFileKind::Int:
-                ints += "    " + p.typeName + " " + p.name + array + offset;
+                ints += "    " + p.typeName + " " + name + array + offset;
                 break;
             case RegisterFileKind::Bool:
-                bools += "    bool " + p.name + array + offset;
+                bools += "    bool " + name + array + offset;
                 break;
             case RegisterFileKind::Sampler: {
                 static const char* kTypes[] = {"sampler2D", "sampler1D", "sampler2D", "sampler3D",
@@ -395,6 +403,36 @@ std::string parameterDeclarations(const EffectDescription& e, ShaderStage stage)
          "float4 dp_widen(float3 v) { return float4(v, 1); }\n"
          "float4 dp_widen(float4 v) { return v; }\n";
     return s;
+}
+
+// Fills the struct variables of struct parameters from their members' registers (Direct3D 9 gives every
+// member whole registers, which the constant blocks above cannot express inside one struct). Called
+// first by the entry point.
+std::string structLoader(const EffectDescription& e) {
+    std::string s = "void dp_loadStructs()\n{\n";
+    for (const EffectParameter& m : e.parameters) {
+        if (m.structParent.empty() || m.firstRegister < 0) continue;
+        const EffectParameter& parent = *e.findParameter(m.structParent);
+        uint32_t memberElements = 0;  // the member's own array size in the struct type
+        for (const HlslVariable& v : e.findStruct(parent.typeName)->members)
+            if (v.name == m.structMember) memberElements = v.elements;
+        const std::string source = registerName(m);
+        for (uint32_t element = 0; element < std::max(1u, parent.elements); ++element) {
+            std::string target = parent.name;
+            if (parent.elements) target += "[" + std::to_string(element) + "]";
+            target += "." + m.structMember;
+            if (!m.elements) {
+                s += "    " + target + " = " + source + ";\n";
+                continue;
+            }
+            for (uint32_t i = 0; i < std::max(1u, memberElements); ++i) {
+                const uint32_t at = element * std::max(1u, memberElements) + i;
+                s += "    " + target + (memberElements ? "[" + std::to_string(i) + "]" : "") + " = " +
+                     source + "[" + std::to_string(at) + "];\n";
+            }
+        }
+    }
+    return s + "}\n";
 }
 
 // A sampler whose dimension the effect leaves open takes the one its texture lookups show.
@@ -426,7 +464,7 @@ std::string shaderSource(const EffectDescription& effect, size_t index, std::str
     const ShaderStage declStage = c.stage == ShaderStage::Texture ? ShaderStage::Pixel : c.stage;
     const std::string generated = std::to_string(e.sourceFiles.size());
     return "#line 1 " + generated + "\n" + parameterDeclarations(e, declStage) + e.hlsl + "#line 1 " +
-           generated + "\n" + w.source;
+           generated + "\n" + structLoader(e) + w.source;
 }
 
 namespace {
@@ -528,7 +566,7 @@ bool crossCompile(const EffectDescription& e, ShaderStage stage, std::vector<uin
             for (const spirv_cross::BufferRange& range : glsl.get_active_buffer_ranges(ubo.id)) {
                 const std::string member = glsl.get_member_name(ubo.base_type_id, range.index);
                 for (uint32_t i = 0; i < e.parameters.size(); ++i)
-                    if (e.parameters[i].name == member) used.insert(i);
+                    if (registerName(e.parameters[i]) == member) used.insert(i);
             }
         }
         for (const spirv_cross::Resource& image : resources.sampled_images) {
@@ -569,7 +607,7 @@ bool crossCompile(const EffectDescription& e, ShaderStage stage, std::vector<uin
 }
 
 // Bumped whenever the generated code changes, so old cache entries stop matching.
-constexpr const char* kTranslatorVersion = "effects-glsl-1";
+constexpr const char* kTranslatorVersion = "effects-glsl-2";
 
 }  // namespace
 

@@ -462,4 +462,51 @@ TEST_F(EffectDrawTest, CubeAndVolumeParametersAreSampledThroughTheirSamplers) {
     volume->Release();
 }
 
+constexpr const char* kStructEffect = R"(
+struct Light { float3 dir; float4 colour; };
+Light light = { {0, 0, 1}, {1, 0.2, 0.6, 1} };
+struct Spot { float w; float3 p[2]; };
+Spot spots[2];
+bool ReadSpots;
+
+float4 PassVS(float4 p : POSITION) : POSITION { return p; }
+float4 LightPS() : COLOR
+{
+    if (ReadSpots) return float4(spots[1].w, spots[1].p[1].x, spots[0].p[0].y, 1);
+    return light.colour * light.dir.z;
+}
+technique T { pass P { VertexShader = compile vs_2_0 PassVS(); PixelShader = compile ps_2_0 LightPS(); } }
+)";
+
+// Struct parameters: their members are parameters named "parent.member" holding every element, laid out
+// in whole registers each as Direct3D 9 lays out struct members; shaders read the struct as declared.
+TEST_F(EffectDrawTest, StructParametersReachShadersMemberByMember) {
+    auto effect = load(kStructEffect);
+    ASSERT_TRUE(effect);
+    const auto param = [&](const char* name) { return effect->GetParameterByName(dx::kNoHandle, name); };
+    const auto drawnColour = [&] {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+        uint32_t passes = 0;
+        effect->Begin(&passes, 0);
+        effect->BeginPass(0);
+        drawXyzQuad(-1, -1, 1, 1);
+        effect->EndPass();
+        effect->End();
+        return at(pixels(), kWidth / 2, kHeight / 2);
+    };
+    // The initial value, split over the members in declaration order: 0.2 and 0.6 are 51 and 153.
+    EXPECT_EQ(drawnColour(), 0xffff3399u);
+    const float green[4] = {0, 1, 0, 1};
+    ASSERT_EQ(effect->SetVector(param("light.colour"), green), D3D_OK);
+    EXPECT_EQ(drawnColour(), 0xff00ff00u);
+
+    // Arrays of structs with array members: element after element, each member array whole.
+    ASSERT_EQ(effect->SetBool(param("ReadSpots"), true), D3D_OK);
+    const float weights[2] = {0.2f, 0.4f};
+    const float points[12] = {0, 0.6f, 0, 0, 0, 0, 0, 0, 0, 0.8f, 0, 0};
+    ASSERT_EQ(effect->SetFloatArray(param("spots.w"), weights, 2), D3D_OK);
+    ASSERT_EQ(effect->SetFloatArray(param("spots.p"), points, 12), D3D_OK);
+    EXPECT_EQ(drawnColour(), 0xff66cc99u);  // 0.4, 0.8, 0.6
+}
+
 }  // namespace

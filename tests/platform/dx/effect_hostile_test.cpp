@@ -53,6 +53,8 @@ std::vector<Case> hostileCases() {
         {"binary bytes", std::string("\x00\xff\x01{{<<\"\x7f", 9) + "technique", nullptr},
         {"#if without #endif", "#if 1\nfloat x;\n", "#if without #endif"},
         {"duplicate parameter", "float x;\nfloat x;\n", "declared twice"},
+        {"huge array of structs with arrays", "struct S { float4 v[65536]; };\nS s[65536];\n",
+         "more than 65536 v"},
     };
 }
 
