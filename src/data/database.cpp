@@ -84,6 +84,28 @@ bool ZorDatabase::purgeUnused() {
     return true;
 }
 
+bool ZorDatabase::readDemoFile(const std::string& name, std::vector<char>& bytes, std::string& error) {
+    std::string why;
+    // A loose demo writes into its own folder: one place to look.
+    if (writeFolder_.hasFolder() && writeFolder_.path() != demoFolder_.path()) {
+        if (writeFolder_.readFile(name, bytes, why)) return true;
+        if (why != "not found") {
+            error += name + " (" + why + ")";
+            return false;
+        }
+    }
+    if (demoFolder_.readFile(name, bytes, why)) return true;
+    error += name + " (" + why + ")";
+    return false;
+}
+
+bool ZorDatabase::writeDemoFile(const std::string& name, const void* bytes, size_t size, std::string& error) {
+    std::string why;
+    if (writeFolder_.writeFile(name, bytes, size, why)) return true;
+    error += name + " (" + why + ")";
+    return false;
+}
+
 void ZorDatabase::eraseEntry(std::map<std::string, std::unique_ptr<CacheEntry>>::iterator it) {
     std::unique_ptr<CacheEntry> entry = std::move(it->second);
     cache_.erase(it);

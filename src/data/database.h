@@ -11,9 +11,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/data_handler.h"
+#include "data/demo_folder.h"
 #include "data/smart_pointer.h"
+#include "data/write_folder.h"
 
 namespace data {
 
@@ -43,6 +46,21 @@ public:
 
     // The key `name` is cached under.
     virtual std::string cacheKey(const std::string& name, const std::string& scriptDir = {}) const = 0;
+
+    // ---- the demo's files outside the store ----
+
+    // The folder of the file system the demo reads from: a loose demo's folder (the directory store
+    // reads every file there), or the folder a package lies in. Set by the shell.
+    DemoFolder& demoFolder() { return demoFolder_; }
+    // The one folder the demo's scripts write into. Set by the shell.
+    WriteFolder& writeFolder() { return writeFolder_; }
+    // Reads a file the demo names on the file system on purpose (fonts, PRT and baked files): first
+    // among the files the demo wrote itself, then in the demo's folder; never outside them. Appends
+    // "name (reason)" to `error` when it fails.
+    bool readDemoFile(const std::string& name, std::vector<char>& bytes, std::string& error);
+    // The only way a script writes a file: `size` bytes as `name` below the write folder. Appends
+    // "name (reason)" to `error` when it fails.
+    bool writeDemoFile(const std::string& name, const void* bytes, size_t size, std::string& error);
     size_t cacheSize() const { return cache_.size(); }
 
     struct CacheEntry {
@@ -68,6 +86,8 @@ private:
 
     std::map<std::string, std::unique_ptr<CacheEntry>> cache_;
     int32_t uniqueCounter_ = 0;
+    DemoFolder demoFolder_;
+    WriteFolder writeFolder_;
 };
 
 }  // namespace data

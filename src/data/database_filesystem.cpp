@@ -3,35 +3,8 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 
 namespace data {
-
-namespace {
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-File openForReading(const std::string& name) {
-    return File(std::fopen(ZorDatabaseFilesystem::hostPath(name).c_str(), "rb"));
-}
-
-// Size of an open file, -1 when it cannot be told.
-long sizeOf(FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-    long size = std::ftell(f);
-    if (std::fseek(f, 0, SEEK_SET) != 0) return -1;
-    return size;
-}
-}  // namespace
-
-std::string ZorDatabaseFilesystem::hostPath(const std::string& name) {
-    std::string path = name;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
 
 std::string ZorDatabaseFilesystem::cacheKey(const std::string& name, const std::string& scriptDir) const {
     std::string key = name;
@@ -51,35 +24,26 @@ bool ZorDatabaseFilesystem::isCached(const std::string& name, const std::string&
 }
 
 int32_t ZorDatabaseFilesystem::fileSize(const std::string& name, const std::string&) {
-    if (name.empty()) return 0;
-    File f = openForReading(name);
-    if (!f) return 0;
-    long size = sizeOf(f.get());
+    const int64_t size = demoFolder().fileSize(name);
     return size > 0 && size <= INT32_MAX ? int32_t(size) : 0;
 }
 
-bool ZorDatabaseFilesystem::readBytes(const std::string& name, const std::string& key,
+bool ZorDatabaseFilesystem::readBytes(const std::string& name, const std::string&,
                                       std::unique_ptr<char[]>& storage, const char*& bytes, int32_t& size,
                                       std::string& error) {
     if (name.empty()) return false;
-    File f = openForReading(name);
-    if (!f) {
-        error += key;
+    std::vector<char> contents;
+    std::string why;
+    // The name as written, not the key: the key only decides what is shared, the name is what is
+    // opened (and what the message must show).
+    if (!demoFolder().readFile(name, contents, why)) {
+        error += name + " (" + why + ")";
         return false;
     }
-    long length = sizeOf(f.get());
-    if (length <= 0 || length > INT32_MAX) {
-        // Empty, unseekable (a directory) or too large for the engine's 32-bit sizes.
-        error += key;
-        return false;
-    }
-    storage.reset(new char[length]);
-    if (std::fread(storage.get(), 1, length, f.get()) != size_t(length)) {
-        error += key;
-        return false;
-    }
+    storage.reset(new char[contents.size()]);
+    std::copy(contents.begin(), contents.end(), storage.get());
     bytes = storage.get();
-    size = int32_t(length);
+    size = int32_t(contents.size());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The data store over loose files, opened relative to the current directory.
+// The data store over loose files: a loose demo's folder (demoFolder(); the current directory until the
+// shell sets one). Every name is opened inside that folder and nowhere else.
 
 #include "data/database.h"
 
@@ -16,9 +17,6 @@ public:
     // with `scriptDir`; then only the text after a first "..\" is kept, so a name and the same name
     // behind "..\" share one entry. No separator or case folding.
     std::string cacheKey(const std::string& name, const std::string& scriptDir = {}) const override;
-
-    // The path a name is opened under on this platform: '\' separates directories.
-    static std::string hostPath(const std::string& name);
 
 protected:
     bool readBytes(const std::string& name, const std::string& key, std::unique_ptr<char[]>& storage,

@@ -2,10 +2,12 @@
 
 #include <zlib.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 
 #include "data/packed_format.h"
+#include "data/printable_text.h"
 
 namespace data {
 
@@ -53,17 +55,55 @@ const data::packed::Archive& ZorDatabasePackedFile::archive() {
         }
         if (!quiet_)
             for (const std::string& problem : problems_)
-                std::printf("PACKAGE: [%s] %s\n", path_.c_str(), problem.c_str());
+                std::printf("PACKAGE: [%s] %s\n", printableName(path_).c_str(), problem.c_str());
     }
     return archive_;
 }
 
-bool ZorDatabasePackedFile::readBytes(const std::string&, const std::string& key, std::unique_ptr<char[]>&,
-                                      const char*& bytes, int32_t& size, std::string& error) {
+namespace {
+
+bool isAbsolute(const std::string& name) {
+    return !name.empty() &&
+           (name[0] == '/' || name[0] == '\\' ||
+            (name.size() > 1 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))));
+}
+
+// A ".." part the key rule left in place names nothing inside the package.
+bool stepsOut(const std::string& key) {
+    for (size_t start = 0; start <= key.size();) {
+        size_t end = key.find('\\', start);
+        if (end == std::string::npos) end = key.size();
+        if (key.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ZorDatabasePackedFile::readBytes(const std::string& name, const std::string& key,
+                                      std::unique_ptr<char[]>&, const char*& bytes, int32_t& size,
+                                      std::string& error) {
     if (key.empty()) return false;
+    if (isAbsolute(name)) {
+        error += name + " (refused: an absolute path, outside the demo)";
+        return false;
+    }
+    if (stepsOut(key)) {
+        error += name + " (refused: \"..\" leads out of the package)";
+        return false;
+    }
     const data::packed::Entry* entry = archive().find(key);
-    if (!entry || entry->bytes.size() > size_t(INT32_MAX)) {
-        error += key;
+    if (!entry) {
+        const auto& entries = archive().entries();
+        auto known = entries.find(key);
+        error += key + (known == entries.end()          ? " (not in the package)"
+                        : known->second.storedSize == 0 ? " (empty)"
+                                                        : " (damaged in the package)");
+        return false;
+    }
+    if (entry->bytes.size() > size_t(INT32_MAX)) {
+        error += key + " (larger than 2 GB)";
         return false;
     }
     bytes = entry->bytes.data();

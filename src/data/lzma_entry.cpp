@@ -23,18 +23,24 @@ struct StreamGuard {
 
 std::string describe(lzma_ret ret) {
     switch (ret) {
-        case LZMA_MEM_ERROR: return "out of memory";
-        case LZMA_OPTIONS_ERROR: return "unsupported LZMA options";
-        case LZMA_DATA_ERROR: return "corrupt LZMA data";
-        case LZMA_BUF_ERROR: return "LZMA stream ends early";
-        default: return "LZMA decoder error " + std::to_string(int(ret));
+        case LZMA_MEM_ERROR:
+            return "out of memory";
+        case LZMA_OPTIONS_ERROR:
+            return "unsupported LZMA options";
+        case LZMA_DATA_ERROR:
+            return "corrupt LZMA data";
+        case LZMA_BUF_ERROR:
+            return "LZMA stream ends early";
+        default:
+            return "LZMA decoder error " + std::to_string(int(ret));
     }
 }
 
 }  // namespace
 
 bool validLzmaProperties(const LzmaProperties& p) {
-    return p.lc <= LZMA_LCLP_MAX && p.lp <= LZMA_LCLP_MAX && p.lc + p.lp <= LZMA_LCLP_MAX && p.pb <= LZMA_PB_MAX;
+    return p.lc <= LZMA_LCLP_MAX && p.lp <= LZMA_LCLP_MAX && p.lc + p.lp <= LZMA_LCLP_MAX &&
+           p.pb <= LZMA_PB_MAX;
 }
 
 bool decodeLzmaEntry(const char* stored, size_t storedSize, ByteBuffer& out, std::string& why) {
@@ -51,8 +57,8 @@ bool decodeLzmaEntry(const char* stored, size_t storedSize, ByteBuffer& out, std
         return false;
     }
     if (!validLzmaProperties(props)) {
-        why = "unsupported LZMA properties lc=" + std::to_string(props.lc) + " lp=" + std::to_string(props.lp) +
-              " pb=" + std::to_string(props.pb);
+        why = "unsupported LZMA properties lc=" + std::to_string(props.lc) +
+              " lp=" + std::to_string(props.lp) + " pb=" + std::to_string(props.pb);
         return false;
     }
     if (uint64_t(unpackedSize) > uint64_t(packedSize) * kMaxExpansion + kSlack) {
@@ -103,8 +109,8 @@ bool decodeLzmaEntry(const char* stored, size_t storedSize, ByteBuffer& out, std
         }
     }
     if (stream.total_out != unpackedSize) {
-        why = "LZMA stream yields " + std::to_string(stream.total_out) + " of " + std::to_string(unpackedSize) +
-              " bytes";
+        why = "LZMA stream yields " + std::to_string(stream.total_out) + " of " +
+              std::to_string(unpackedSize) + " bytes";
         return false;
     }
     out.resize(unpackedSize);

@@ -7,6 +7,7 @@
 
 #include "data/lzma_entry.h"
 #include "data/packed_format.h"
+#include "data/printable_text.h"
 
 namespace data::packed {
 namespace {
@@ -15,7 +16,10 @@ constexpr size_t kReadChunk = size_t(1) << 30;  // gzread counts in int
 // Deflate expands by at most about 1032:1.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+// Problems are for people to read: entry names in them have their control characters escaped.
+std::string quotedName(const std::string& name) {
+    return "\"" + printableName(name) + "\"";
+}
 
 // Cuts the LZMA marker and what follows it off a directory name.
 int32_t kindOf(std::string& name) {
@@ -103,8 +107,9 @@ bool Archive::readDirectory(std::vector<std::string>& problems) {
         const size_t left = directory.size() - at;
         const void* nul = left ? std::memchr(start, 0, std::min(left, kMaxNameLength + 1)) : nullptr;
         if (!nul) {
-            problems.push_back("directory entry " + std::to_string(i) +
-                               (left > kMaxNameLength ? ": name longer than 2047 bytes" : ": name without its end"));
+            problems.push_back(
+                "directory entry " + std::to_string(i) +
+                (left > kMaxNameLength ? ": name longer than 2047 bytes" : ": name without its end"));
             return !names_.empty();
         }
         const size_t nameLength = static_cast<const char*>(nul) - start;
@@ -114,13 +119,19 @@ bool Archive::readDirectory(std::vector<std::string>& problems) {
         }
         std::string name(start, nameLength);
         const int32_t kind = kindOf(name);
+        // A second entry of the same name would win silently over the first: say so.
+        if (entries_.count(name))
+            problems.push_back(
+                quotedName(name) +
+                ": duplicate entry (the package holds it more than once; the last copy is used)");
         directory_.push_back({name, kind, readLE32(start + nameLength + 1)});
         entries_[name] = Entry{kind, directory_.back().storedSize, false, {}};
         names_.push_back(std::move(name));
         at += nameLength + 5;
     }
     if (at != directory.size())
-        problems.push_back("directory has " + std::to_string(directory.size() - at) + " bytes after its entries");
+        problems.push_back("directory has " + std::to_string(directory.size() - at) +
+                           " bytes after its entries");
     return true;
 }
 
@@ -132,20 +143,21 @@ void Archive::readEntries(std::vector<std::string>& problems) {
         entry = Entry{record.kind, record.storedSize, false, {}};
         const int64_t got = readUpTo(entry.storedSize, stored);
         if (entry.storedSize == 0) {
-            problems.push_back(quoted(name) + ": empty entry");
+            problems.push_back(quotedName(name) + ": empty entry");
             continue;
         }
         if (got != int64_t(entry.storedSize)) {
             // The stream position is where this entry's bytes end, so entries after a cut are gone too.
-            problems.push_back(quoted(name) + ": truncated (" + std::to_string(std::max<int64_t>(got, 0)) +
-                               " of " + std::to_string(entry.storedSize) + " bytes)");
+            problems.push_back(quotedName(name) + ": truncated (" +
+                               std::to_string(std::max<int64_t>(got, 0)) + " of " +
+                               std::to_string(entry.storedSize) + " bytes)");
             continue;
         }
         descramble(stored.data(), stored.size());
         if (entry.kind == kLzma) {
             std::string why;
             if (!decodeLzmaEntry(stored.data(), stored.size(), entry.bytes, why)) {
-                problems.push_back(quoted(name) + ": " + why);
+                problems.push_back(quotedName(name) + ": " + why);
                 entry.bytes.clear();
                 continue;
             }
@@ -153,7 +165,7 @@ void Archive::readEntries(std::vector<std::string>& problems) {
             entry.bytes.swap(stored);
         }
         entry.available = !entry.bytes.empty();
-        if (!entry.available) problems.push_back(quoted(name) + ": empty entry");
+        if (!entry.available) problems.push_back(quotedName(name) + ": empty entry");
     }
 }
 

@@ -14,10 +14,10 @@
 namespace data::packed {
 
 struct Entry {
-    int32_t kind = 0;          // kPlain or kLzma
-    uint32_t storedSize = 0;   // bytes in the package
-    bool available = false;    // false when the entry could not be read or decoded
-    ByteBuffer bytes;          // final bytes (descrambled, decoded)
+    int32_t kind = 0;         // kPlain or kLzma
+    uint32_t storedSize = 0;  // bytes in the package
+    bool available = false;   // false when the entry could not be read or decoded
+    ByteBuffer bytes;         // final bytes (descrambled, decoded)
 };
 
 class Archive {
@@ -36,7 +36,7 @@ public:
     const Entry* find(const std::string& name) const;
     // Every entry, available or not, by name.
     const std::map<std::string, Entry>& entries() const { return entries_; }
-    // Entry names in directory order.
+    // Entry names in directory order (a duplicated name appears as often as the directory holds it).
     const std::vector<std::string>& names() const { return names_; }
 
 private:
@@ -57,6 +57,5 @@ private:
     std::map<std::string, Entry> entries_;
     std::vector<std::string> names_;
 };
-
 
 }  // namespace data::packed

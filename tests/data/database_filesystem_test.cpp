@@ -1,6 +1,7 @@
 #include "data/database_filesystem.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "test_files.h"
 
@@ -104,13 +105,56 @@ TEST_F(FilesystemStore, CacheKeys) {
 TEST_F(FilesystemStore, ANameBehindDotDotSharesTheEntryButOpensItsOwnPath) {
     test::writeFile(dir / "data" / "t.txt", "inner");
     std::filesystem::create_directory(dir / "work");
-    test::CurrentDir work(dir / "work");
     BlobHandle viaParent, direct;
-    // Opened as ../data/t.txt (backslashes are separators here), cached as "data\t.txt".
-    ASSERT_TRUE(store.loadResource("..\\data\\t.txt", handler, viaParent, 0, error)) << error;
+    // Opened as data/t.txt (backslashes are separators here, ".." steps back inside the demo), cached
+    // under the text after the first "..\".
+    ASSERT_TRUE(store.loadResource("work\\..\\data\\t.txt", handler, viaParent, 0, error)) << error;
     EXPECT_TRUE(store.isCached("data\\t.txt"));
     ASSERT_TRUE(store.loadResource("data\\t.txt", handler, direct, 0, error));
     EXPECT_EQ(direct.get(), viaParent.get());
+}
+
+// The store reads its demo's folder and nothing else, whatever the current directory is.
+TEST_F(FilesystemStore, ReadsOnlyInsideTheDemoFolder) {
+    test::writeFile(dir / "demo" / "in.txt", "inside");
+    test::writeFile(dir / "secret.txt", "outside");
+    std::filesystem::create_directory_symlink(dir.path(), dir / "demo" / "up");
+    std::filesystem::create_symlink(dir / "secret.txt", dir / "demo" / "leak.txt");
+    std::filesystem::create_symlink("in.txt", dir / "demo" / "alias.txt");
+    std::string why;
+    ASSERT_TRUE(store.demoFolder().open((dir / "demo").string(), why)) << why;
+    test::CurrentDir elsewhere(std::filesystem::temp_directory_path());
+    const struct {
+        std::string name, expected;  // the text, or the error's end
+    } cases[] = {
+        {"in.txt", "inside"},
+        {"alias.txt", "inside"},  // a link that stays inside is followed
+        {"sub\\..\\in.txt", "inside"},
+        {"../secret.txt", "../secret.txt (refused: \"..\" leads out of the demo)"},
+        {"..\\secret.txt", "..\\secret.txt (refused: \"..\" leads out of the demo)"},
+        {(dir / "secret.txt").string(),
+         (dir / "secret.txt").string() + " (refused: an absolute path, outside the demo)"},
+        {"C:\\secret.txt", "C:\\secret.txt (refused: an absolute path, outside the demo)"},
+        {"up\\secret.txt", "up\\secret.txt (refused: a symbolic link leads out of the demo)"},
+        {"leak.txt", "leak.txt (refused: a symbolic link leads out of the demo)"},
+    };
+    for (const auto& c : cases) {
+        BlobHandle handle;
+        error.clear();
+        if (store.loadResource(c.name, handler, handle, 0, error)) {
+            EXPECT_EQ(handle->text, c.expected) << c.name;
+        } else {
+            EXPECT_EQ(error, c.expected) << c.name;
+        }
+    }
+}
+
+// A pipe under a file's name would block a reader forever; only regular files are read.
+TEST_F(FilesystemStore, APipeIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo((dir / "splash.jpg").c_str(), 0600), 0);
+    BlobHandle handle;
+    EXPECT_FALSE(store.loadResource("splash.jpg", handler, handle, 0, error));
+    EXPECT_EQ(error, "splash.jpg (not a regular file)");
 }
 
 TEST_F(FilesystemStore, FailuresAppendTheKeyAndCacheNothing) {
@@ -119,9 +163,9 @@ TEST_F(FilesystemStore, FailuresAppendTheKeyAndCacheNothing) {
     error = "before: ";
     BlobHandle handle;
     EXPECT_FALSE(store.loadResource("missing.txt", handler, handle, 0, error));
-    EXPECT_EQ(error, "before: missing.txt");
+    EXPECT_EQ(error, "before: missing.txt (not found)");
     EXPECT_FALSE(store.loadResource("empty.txt", handler, handle, 0, error));
-    EXPECT_NE(error.find("empty.txt"), std::string::npos);
+    EXPECT_NE(error.find("empty.txt (empty)"), std::string::npos) << "an empty file is not a missing one";
     const std::string beforeEmptyName = error;
     EXPECT_FALSE(store.loadResource("", handler, handle, 0, error));
     EXPECT_EQ(error, beforeEmptyName) << "an empty name fails without a reason";

@@ -109,13 +109,34 @@ TEST_F(PackedStore, ServesPlainAndLzmaEntriesUnderTheirNames) {
     }
 }
 
-TEST_F(PackedStore, MissingEntriesAppendTheirKey) {
+TEST_F(PackedStore, MissingEntriesAppendTheirKeyAndWhy) {
     data::ZorDatabasePackedFile store;
     ASSERT_TRUE(store.open(writeSample(dir, false)));
     error = "x: ";
     EXPECT_EQ(load(store, "nothing.png", "scenes\\"), "<missing>");
-    EXPECT_EQ(error, "x: scenes\\nothing.png");
+    EXPECT_EQ(error, "x: scenes\\nothing.png (not in the package)");
     EXPECT_EQ(store.cacheSize(), 0u);
+}
+
+// A package cannot be left, but a name that tries is refused as such rather than looked for.
+TEST_F(PackedStore, NamesThatLeaveThePackageAreRefusedWithTheirName) {
+    data::ZorDatabasePackedFile store;
+    ASSERT_TRUE(store.open(writeSample(dir, false)));
+    const struct {
+        std::string name, reason;
+    } cases[] = {
+        {"/etc/passwd", "/etc/passwd (refused: an absolute path"},
+        {"\\etc\\passwd", "\\etc\\passwd (refused: an absolute path"},
+        {"C:\\boot.ini", "C:\\boot.ini (refused: an absolute path"},
+        {"..\\..\\..\\etc\\hostname", "..\\..\\..\\etc\\hostname (refused: \"..\" leads out of the package)"},
+    };
+    for (const auto& c : cases) {
+        error.clear();
+        EXPECT_EQ(load(store, c.name), "<missing>") << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    error.clear();
+    EXPECT_EQ(load(store, "scenes\\..\\tex.png"), std::string(700, 't')) << "\"..\" inside stays allowed";
 }
 
 TEST_F(PackedStore, OpeningChecksOnlyTheMagic) {
@@ -255,7 +276,8 @@ TEST(PackedArchive, RepeatedNamesServeTheLastRecordAndKeepTheStreamInStep) {
     Archive archive;
     std::vector<std::string> problems;
     archive.readFile(path, problems);
-    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("\"a\": duplicate entry"), std::string::npos) << problems[0];
     EXPECT_EQ(std::string(archive.find("a")->bytes.begin(), archive.find("a")->bytes.end()), "333");
     EXPECT_EQ(std::string(archive.find("c")->bytes.begin(), archive.find("c")->bytes.end()), "4");
 }

@@ -1,0 +1,139 @@
+#include "data/demo_folder.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "data/demo_path.h"
+
+namespace data {
+
+namespace {
+
+// Kernels before openat2 (5.6): walk the path one part at a time and follow no link at all, which is
+// stricter than the kernel's own rule but never looser.
+int openWithoutLinks(int dirFd, const std::string& relative, int flags, unsigned mode) {
+    int current = dirFd;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = relative.find('/', start);
+        const std::string part =
+            relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        int next = slash == std::string::npos
+                       ? openat(current, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                       : openat(current, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int saved = errno;
+        if (current != dirFd) close(current);
+        errno = saved;
+        if (next < 0 || slash == std::string::npos) return next;
+        current = next;
+        start = slash + 1;
+    }
+}
+
+}  // namespace
+
+int openBeneath(int dirFd, const std::string& relative, int flags, unsigned mode, bool noLinks) {
+    open_how how{};
+    how.flags = uint64_t(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (noLinks ? RESOLVE_NO_SYMLINKS : 0);
+    const long fd = syscall(SYS_openat2, dirFd, relative.c_str(), &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) return openWithoutLinks(dirFd, relative, flags, mode);
+    return int(fd);
+}
+
+std::string openFailureReason(int error) {
+    switch (error) {
+        case ENOENT:
+            return "not found";
+        case EXDEV:
+            return "refused: a symbolic link leads out of the demo";
+        case ELOOP:
+            return "refused: a symbolic link";
+        case ENOTDIR:
+            return "not found (a part of the path is not a folder)";
+        default:
+            return std::strerror(error);
+    }
+}
+
+DemoFolder::~DemoFolder() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool DemoFolder::open(const std::string& folder, std::string& why) {
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        why = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+    path_ = folder;
+    return true;
+}
+
+int DemoFolder::openForReading(const std::string& name, std::string& why) const {
+    std::string relative;
+    if (!demoRelativePath(name, relative, why)) return -1;
+    // Non-blocking, so that a pipe planted under a file's name cannot stall the player; only regular
+    // files are read.
+    const int fd = openBeneath(fd_ >= 0 ? fd_ : AT_FDCWD, relative, O_RDONLY | O_NONBLOCK, 0, false);
+    if (fd < 0) {
+        why = openFailureReason(errno);
+        return -1;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file";
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool DemoFolder::readFile(const std::string& name, std::vector<char>& bytes, std::string& why) const {
+    const int fd = openForReading(name, why);
+    if (fd < 0) return false;
+    struct stat info {};
+    fstat(fd, &info);
+    bool ok = false;
+    if (info.st_size == 0) {
+        why = "empty";
+    } else if (info.st_size > INT32_MAX) {
+        why = "larger than 2 GB";
+    } else {
+        bytes.resize(size_t(info.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += size_t(got);
+        }
+        ok = done == bytes.size();
+        if (!ok) why = done == 0 ? std::string(std::strerror(errno)) : "shorter than its size";
+    }
+    close(fd);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+int64_t DemoFolder::fileSize(const std::string& name) const {
+    std::string why;
+    const int fd = openForReading(name, why);
+    if (fd < 0) return 0;
+    struct stat info {};
+    const int64_t size = fstat(fd, &info) == 0 ? int64_t(info.st_size) : 0;
+    close(fd);
+    return size;
+}
+
+}  // namespace data
