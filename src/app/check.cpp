@@ -4,17 +4,21 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "app/player.h"
+#include "app/demo_files.h"
 #include "app/script_apis.h"
+#include "audio/music_preload.h"
 #include "data/database_filesystem.h"
 #include "data/database_packed_file.h"
+#include "data/printable_text.h"
 #include "demo/demo.h"
 #include "demo/demo_state.h"
 #include "demo/utility_library.h"
 #include "engine/engine.h"
+#include "platform/dx/image.h"
 #include "render/effects/effect_handler.h"
 #include "script/script_host.h"
 
@@ -68,18 +72,37 @@ int checkEffects(const std::vector<std::string>& names, std::vector<Problem>& pr
     return compiled;
 }
 
-// The effect files below the current folder (a loose package), as store names.
-std::vector<std::string> looseEffectFiles() {
+// The effect files below a loose demo's folder, as store names.
+std::vector<std::string> looseEffectFiles(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(".", ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        const std::string name = std::filesystem::relative(it->path(), ".", ec).generic_string();
+        const std::string name = std::filesystem::relative(it->path(), folder, ec).generic_string();
         if (isEffectFile(name)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The pictures the player shows before the demo runs: without them it cannot start.
+void checkPictures(std::vector<Problem>& problems) {
+    for (const char* picture : {"splash.jpg", "loader.jpg", "loader_bar.jpg"}) {
+        data::ZorDataHandler_Raw raw;
+        data::ZorSmartPointerTyped<char> bytes;
+        std::string error;
+        if (!engine.database->loadResource(picture, raw, bytes, data::ZorDatabase::uniqueInstance, error) ||
+            !bytes.get()) {
+            problems.push_back({picture, (error.empty() ? std::string("not found") : error) +
+                                             "; the player needs it to start"});
+            continue;
+        }
+        dx::Image image;
+        std::string why;
+        if (!dx::decodeImage(bytes.get(), size_t(raw.size), image, why))
+            problems.push_back({picture, "does not decode: " + why + "; the player needs it to start"});
+    }
 }
 
 }  // namespace
@@ -88,25 +111,23 @@ int runCheck(const std::string& target) {
     std::vector<Problem> problems;
     data::ZorDatabaseFilesystem files;
     data::ZorDatabasePackedFile packed;
-    std::string description = "main.demo";
-    const bool packedChosen = target.empty() || target.find(".dat") != std::string::npos;
-    const std::string demoName = target.empty() ? "demo.dat" : target;
-    if (packedChosen) {
-        if (!packed.open(demoName)) {
+    const DemoLocation where = locateDemo(target);
+    const std::string demoName = where.packed ? where.package : target;
+    data::ZorDatabase* store = &files;
+    if (where.packed) {
+        if (!packed.open(where.package)) {
             std::printf("check: %s: cannot be opened as a package (missing, unreadable or not a package)\n",
-                        demoName.c_str());
+                        data::printableName(where.package).c_str());
             return 1;
         }
         packed.setQuiet(true);  // its reading problems are listed with the others below
         packed.archive();
-        engine.database = &packed;
-    } else {
-        engine.database = &files;
-        if (!enterDescriptionFolder(target, description)) {
-            problems.push_back({target, "cannot enter the description's folder"});
-            description.clear();
-        }
+        store = &packed;
     }
+    std::string why;
+    const bool folderOpen = useDemoFolders(*store, where, why);
+    if (!folderOpen) problems.push_back({target, "the demo's folder " + why});
+    engine.database = store;
 
     installScriptApis();
     script::ScriptHost host;
@@ -116,24 +137,39 @@ int runCheck(const std::string& target) {
     demo.onLoadMessage = [&](const std::string& file, const std::string& message) {
         problems.push_back({file, message.substr(0, message.find_last_not_of('\n') + 1)});
     };
-    demo.explainSilentFailures = true;
     demo.onCompileError = [&](const std::string& scene, const std::string& file, const std::string& error) {
         problems.push_back(
             {"scene " + scene + (file.empty() ? "" : " (" + file + ")"), "\n" + indented(error)});
     };
-    demo.onMissingScriplet = [&](const std::string& scene, const std::string& file) {
-        problems.push_back({"scene " + scene, "scriplet " + file + " not found"});
+    demo.onMissingScriplet = [&](const std::string& scene, const std::string& file,
+                                 const std::string& error) {
+        problems.push_back({"scene " + scene, "scriplet " + (error.empty() ? file + " (not found)" : error)});
+    };
+    // The music a scriplet names by a literal name must be there and decode, or the demo ends when it
+    // starts it.
+    std::set<std::string> musicChecked;
+    demo.onScripletRead = [&](const std::string& scene, const std::string& file, const std::string& source) {
+        for (const std::string& music : audio::musicNamedIn(source)) {
+            const std::string dir = sceneScriptDir(scene);
+            if (!musicChecked.insert(store->cacheKey(music, dir)).second) continue;
+            std::string reason;
+            if (!audio::checkMusic(music, dir, reason))
+                problems.push_back({"scene " + scene + " (" + file + ")", "music " + music + ": " + reason});
+        }
     };
 
-    if (!description.empty()) demo.load(description);
+    if (folderOpen) {
+        checkPictures(problems);
+        demo.load(where.description);
+    }
     for (const std::string& p : packed.problems()) problems.push_back({demoName, p});
 
     std::vector<std::string> effects;
-    if (packedChosen) {
+    if (where.packed) {
         for (const std::string& name : packed.archive().names())
             if (isEffectFile(name)) effects.push_back(name);
-    } else if (!description.empty()) {
-        effects = looseEffectFiles();
+    } else if (folderOpen) {
+        effects = looseEffectFiles(where.folder);
     }
     const int effectsCompiled = checkEffects(effects, problems);
 
@@ -144,11 +180,13 @@ int runCheck(const std::string& target) {
             compiled += host.findModule(scene.name) != nullptr;
         }
     }
-    for (const Problem& p : problems) std::printf("%s: %s\n", p.where.c_str(), p.what.c_str());
+    // Everything printed comes from the demo: its control characters are shown, not obeyed.
+    for (const Problem& p : problems)
+        std::printf("%s: %s\n", data::printableName(p.where).c_str(), data::printableText(p.what).c_str());
     std::printf("check: %s: %zu problem%s, %d scene%s, %d scriplet%s compiled, %d of %zu effect%s compiled\n",
-                demoName.c_str(), problems.size(), problems.size() == 1 ? "" : "s", scenes,
-                scenes == 1 ? "" : "s", compiled, compiled == 1 ? "" : "s", effectsCompiled, effects.size(),
-                effects.size() == 1 ? "" : "s");
+                data::printableName(demoName).c_str(), problems.size(), problems.size() == 1 ? "" : "s",
+                scenes, scenes == 1 ? "" : "s", compiled, compiled == 1 ? "" : "s", effectsCompiled,
+                effects.size(), effects.size() == 1 ? "" : "s");
     demo::demoState.scriptDemo = nullptr;
     engine.database = nullptr;
     return problems.empty() ? 0 : 1;

@@ -29,6 +29,17 @@ bool parseSeconds(const std::string& text, const char* option, double& out, std:
     return true;
 }
 
+bool parseMegabytes(const std::string& text, const char* option, int64_t& out, std::string& error) {
+    double value = 0;
+    if (!parseNumber(text, option, value, error)) return false;
+    if (value < 1.0 || value > 1048576.0 || value != std::floor(value)) {
+        error = std::string(option) + " needs a whole number of megabytes from 1 to 1048576, not " + text;
+        return false;
+    }
+    out = int64_t(value);
+    return true;
+}
+
 bool parseMode(const std::string& text, std::string& error) {
     int width = 0, height = 0;
     char tail = 0;
@@ -134,6 +145,13 @@ const std::vector<OptionRow>& optionTable() {
          "stop a script call running longer than S seconds (default 10, 0: never)",
          [](Options& o, const auto& v, std::string& e) {
              return parseSeconds(v[0], "--script-timeout", o.scriptTimeout, e);
+         }},
+        {"--script-memory",
+         {"MB"},
+         "the most memory scripts' strings and arrays may hold together (default 512); beyond it a "
+         "script gets an exception",
+         [](Options& o, const auto& v, std::string& e) {
+             return parseMegabytes(v[0], "--script-memory", o.scriptMemoryMegabytes, e);
          }},
         {"--help", {}, "show this help", [](Options& o, const auto&, std::string&) { return o.help = true; }},
         {"--version",

@@ -2,6 +2,7 @@
 // The command line: `demoplayer [PACKAGE.dat | DESCRIPTION] [options]`. Options live in one table (name,
 // argument names, help, what they set), so a subsystem adds its option with one row.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ struct Options {
     double start = 0.0;
     // A script call running longer than this is stopped; 0 turns the watchdog off.
     double scriptTimeout = 10.0;
+    // What scripts' strings and arrays may hold together, in megabytes.
+    int64_t scriptMemoryMegabytes = 512;
 
     bool offline() const { return !renderOut.empty() || !screenshotOut.empty(); }
 };

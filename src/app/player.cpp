@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/demo_files.h"
 #include "app/frame_loop.h"
 #include "app/loader_screen.h"
 #include "app/scripted_demo.h"
@@ -15,6 +16,7 @@
 #include "audio/music.h"
 #include "data/database_filesystem.h"
 #include "data/database_packed_file.h"
+#include "data/printable_text.h"
 #include "engine/engine.h"
 #include "engine/fatal_error.h"
 #include "platform/dx/image.h"
@@ -26,6 +28,7 @@
 #include "platform/os/window.h"
 #include "platform/sound/output_capture.h"
 #include "script/script_host.h"
+#include "script/script_state.h"
 
 namespace app {
 
@@ -36,23 +39,31 @@ namespace {
 constexpr double kDefaultRenderSeconds = 10.0;
 constexpr const char* kDefaultFramesFolder = "demoplayer-frames";
 
+// Details name the demo's files, which come from the package: shown, never obeyed by the terminal.
 void detail(const std::string& text) {
-    std::fprintf(stderr, "demoplayer: %s\n", text.c_str());
+    std::fprintf(stderr, "demoplayer: %s\n", data::printableText(text).c_str());
 }
 
 // ---- [store] ----
 
-// A name containing ".dat" is a package; any other text is a loose description; nothing means "demo.dat".
-data::ZorDatabase* chooseStore(const std::string& target, data::ZorDatabaseFilesystem& files,
-                               data::ZorDatabasePackedFile& packed, bool& packedChosen) {
-    packedChosen = target.empty() || target.find(".dat") != std::string::npos;
-    if (!packedChosen) return &files;
-    const std::string path = target.empty() ? "demo.dat" : target;
-    if (!packed.open(path)) {
-        detail(path + ": cannot be opened as a package (missing, unreadable or not a package)");
-        fatalError("Error reading demo.dat");
+// The package, or the loose demo's folder, as the store for the whole process.
+data::ZorDatabase* chooseStore(const DemoLocation& where, data::ZorDatabaseFilesystem& files,
+                               data::ZorDatabasePackedFile& packed) {
+    data::ZorDatabase* store = &files;
+    if (where.packed) {
+        if (!packed.open(where.package)) {
+            detail(data::printableName(where.package) +
+                   ": cannot be opened as a package (missing, unreadable or not a package)");
+            fatalError("Error reading demo.dat");
+        }
+        store = &packed;
     }
-    return &packed;
+    std::string why;
+    if (!useDemoFolders(*store, where, why)) {
+        detail("the demo's folder " + data::printableName(why));
+        fatalError(where.packed ? "Error reading demo.dat" : "Error loading demo.dat (splash)");
+    }
+    return store;
 }
 
 // ---- [splash] ----
@@ -62,8 +73,7 @@ void loadSplash(const std::string& storeName) {
     data::ZorSmartPointerTyped<char> bytes;
     std::string error;
     if (!engine.database->loadResource("splash.jpg", handler, bytes, 0, error) || !bytes.get()) {
-        detail("splash.jpg: not found in " + storeName +
-               (error.empty() || error == "splash.jpg" ? "" : " (" + error + ")"));
+        detail(data::printableName(error.empty() ? "splash.jpg (not found)" : error) + " in " + storeName);
         fatalError("Error loading demo.dat (splash)");
     }
     const int32_t size = engine.database->fileSize("splash.jpg");
@@ -264,7 +274,7 @@ bool enterDescriptionFolder(const std::string& path, std::string& name) {
     for (char& c : folder)
         if (c == '\\') c = '/';
     if (chdir(folder.c_str()) != 0) {
-        detail(folder + ": cannot enter the description's folder");
+        detail(data::printableName(folder) + ": cannot enter the description's folder");
         return false;
     }
     name = path.substr(separator + 1);
@@ -306,11 +316,11 @@ void runPlayer(Options options) {
 
     data::ZorDatabaseFilesystem files;
     data::ZorDatabasePackedFile packed;
-    bool packedChosen = false;
-    engine.database = chooseStore(options.target, files, packed, packedChosen);
-    char cwd[4096] = "?";
-    if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
-    loadSplash(packedChosen ? "the package " + packed.path() : "the current directory " + std::string(cwd));
+    const DemoLocation where = locateDemo(options.target);
+    engine.database = chooseStore(where, files, packed);
+    script::scriptState.memory.limit = options.scriptMemoryMegabytes << 20;
+    loadSplash(where.packed ? "the package " + data::printableName(where.package)
+                            : "the demo's folder " + data::printableName(where.folder));
     runSetup(options, interactive);
     engine.reduceLod = 1;
     engine.pixShaders = 0;
@@ -339,8 +349,8 @@ void runPlayer(Options options) {
     playback->host().scriptTimeoutSeconds = options.scriptTimeout;
     initLoaderScreen();
     drawLoaderScreen(0.0f);
-    std::string descriptionName = "main.demo";
-    if (!packedChosen && !enterDescriptionFolder(options.target, descriptionName)) {
+    std::string descriptionName = where.description;
+    if (!where.packed && !enterDescriptionFolder(options.target, descriptionName)) {
         startupFailure("Error loading demo");
         std::exit(1);
     }

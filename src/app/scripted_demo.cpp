@@ -1,9 +1,11 @@
 #include "app/scripted_demo.h"
 
+#include "app/demo_files.h"
 #include "app/game_pad_input.h"
 #include "app/loader_screen.h"
 #include "app/script_apis.h"
 #include "audio/music.h"
+#include "audio/music_preload.h"
 #include "demo/demo.h"
 #include "demo/demo_state.h"
 #include "script/script_host.h"
@@ -15,6 +17,11 @@ ScriptedDemo::ScriptedDemo() {
     host_ = std::make_unique<script::ScriptHost>();
     demo_ = std::make_unique<demo::Demo>(host_.get());
     demo::demoState.scriptDemo = demo_.get();
+    // The music the scriplets name decodes while the rest of the demo loads.
+    demo_->onScripletRead = [](const std::string& scene, const std::string&, const std::string& source) {
+        for (const std::string& music : audio::musicNamedIn(source))
+            audio::preloadMusic(music, sceneScriptDir(scene));
+    };
 }
 
 ScriptedDemo::~ScriptedDemo() {

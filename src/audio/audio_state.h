@@ -7,7 +7,12 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <future>
+#include <map>
 #include <memory>
+#include <string>
+
+#include "platform/sound/decoded_sound.h"
 
 namespace sound {
 class Mixer;
@@ -29,13 +34,19 @@ struct InstrumentSync {
     void clear();
 };
 
+// A music decoded ahead of its start (music_preload.h): the sound, or null when the bytes are not a
+// stream (a tracker module, or damage), and the store's reason when the file could not be read.
+struct PreloadedMusic {
+    std::shared_ptr<const sound::DecodedSound> sound;
+    std::string error;
+};
+
 struct AudioState {
     static constexpr int kMaxSyncs = 128;
     static constexpr int kSpectrumBins = 1024;
 
     uint32_t musicHandle = 0;  // 0 = no music
     bool musicIsStream = false;
-    std::unique_ptr<char[]> musicMemory;  // the bytes a stream plays from, for as long as the music lives
     bool audioInitialised = false;
     bool loopFlag = false;
     bool noSeekFlag = false;
@@ -57,6 +68,9 @@ struct AudioState {
     // Set by offline rendering before the first sound: the output to open instead of a device. Owned
     // by the caller.
     sound::CaptureOutput* capture = nullptr;
+
+    // Music named in scriplets, decoding or decoded, by the store's key for its name.
+    std::map<std::string, std::shared_future<PreloadedMusic>> preloads;
 };
 
 extern AudioState audioState;

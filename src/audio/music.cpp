@@ -6,7 +6,9 @@
 
 #include "audio/audio_state.h"
 #include "audio/music_handlers.h"
+#include "audio/music_preload.h"
 #include "data/database.h"
+#include "data/printable_text.h"
 #include "engine/engine.h"
 #include "engine/fatal_error.h"
 #include "platform/os/clock.h"
@@ -46,7 +48,6 @@ void stopRoutine() {
     sound::Mixer& m = mixer();
     m.stopAll();
     m.freeMusic(audioState.musicHandle);
-    audioState.musicMemory.reset();
     audioState.musicHandle = 0;
     // Closing waits for the audio thread to leave its callback, so no strike can land in a watch
     // after the watches are cleared below.
@@ -105,7 +106,7 @@ bool openOutput() {
         if (device->open(m, error)) {
             audioState.output = std::move(device);
         } else {
-            std::printf("AUDIO: %s; the music plays silently\n", error.c_str());
+            std::printf("AUDIO: %s; the music plays silently\n", data::printableName(error).c_str());
             std::fflush(stdout);
             audioState.output = std::make_unique<sound::NullOutput>();
             error.clear();
@@ -135,13 +136,21 @@ void startMusic(const std::string& name) {
     ZorDataHandler_BassMusic handler;
     std::string error;
     if (engine.database) {
+        const std::string& scriptDir = script::runningScriptDir();
+        // Music the scriplets named was decoded while the demo loaded; it only has to be taken.
+        std::string preloadError;
+        handler.predecodedTried = takePreloadedMusic(engine.database->cacheKey(name, scriptDir),
+                                                     handler.predecoded, preloadError) &&
+                                  preloadError.empty();
         engine.database->loadResource(name, handler, handle, data::ZorDatabase::uniqueInstance, error,
-                                      script::runningScriptDir());
+                                      scriptDir);
     } else {
         error = "no data store";
     }
     if (!error.empty()) {
-        std::printf("AUDIO: [%s] %s\n", name.c_str(), error.c_str());
+        // Why first, on a line of its own; the report keeps its one line.
+        std::printf("AUDIO: [%s] %s\n", data::printableName(name).c_str(),
+                    data::printableName(error).c_str());
         std::fflush(stdout);
         fatalLoadError("Error loading music (" + name + ") - Abort");
     }
@@ -281,6 +290,7 @@ void resetAudio() {
     audioState.spectrumAverage.fill(0.0f);
     audioState.spectrumRaw.fill(0.0f);
     audioState.spectrumStamp = 0;
+    audioState.preloads.clear();
 }
 
 }  // namespace audio

@@ -30,21 +30,23 @@ bool ZorDataHandler_BassMusic::loadFromBytes(const char* bytes, int32_t size, vo
         return false;
     }
     sound::Mixer& mixer = audio::mixer();
-    audioState.musicMemory = std::make_unique<char[]>(static_cast<size_t>(size));
-    std::memcpy(audioState.musicMemory.get(), bytes, static_cast<size_t>(size));
-    const char* memory = audioState.musicMemory.get();
+    // A stream is decoded whole (the mixer then plays from memory and never asks a decoder to seek);
+    // a tracker module keeps its own copy of the bytes.
     std::string asStream, asModule;
-    uint32_t handle = mixer.createStream(memory, static_cast<size_t>(size), asStream);
-    if (handle) {
-        audioState.musicIsStream = true;
+    uint32_t handle = 0;
+    if (predecoded) {
+        handle = mixer.createStream(predecoded);
+    } else if (predecodedTried) {
+        asStream = "not a stream any decoder knows";
     } else {
+        handle = mixer.createStream(bytes, static_cast<size_t>(size), asStream);
+    }
+    audioState.musicIsStream = handle != 0;
+    if (!handle) {
         const sound::ModuleOptions options{true, audioState.loopFlag};
-        handle = mixer.loadModule(memory, static_cast<size_t>(size), options, asModule);
-        audioState.musicIsStream = false;
+        handle = mixer.loadModule(bytes, static_cast<size_t>(size), options, asModule);
     }
     if (!handle) {
-        // The bytes are of no use without a music to play them.
-        audioState.musicMemory.reset();
         error +=
             std::string(kLoadError) + " (not a stream: " + asStream + "; not a module: " + asModule + ")";
         return false;

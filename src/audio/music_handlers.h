@@ -7,19 +7,25 @@
 
 #include "data/data_handler.h"
 #include "data/smart_pointer.h"
+#include "platform/sound/decoded_sound.h"
 
 namespace audio {
 
 using MusicHandle = data::ZorSmartPointer<int, data::NullDestruct<int>, data::TypeNameFunctor>;
 using SampleHandle = data::ZorSmartPointer<char*, data::NullDestruct<char*>, data::TypeNameFunctor>;
 
-// Music: the file becomes the current music of `audioState` (it keeps the bytes in `musicMemory`). A file
+// Music: the file becomes the current music of `audioState`, decoded whole when it is a stream. A file
 // the library opens as a stream is a stream, which never loops; only one it refuses is tried as a tracker
 // module, with volume ramping and with looping when `loopFlag` is set. Fails with "BASS load error",
 // followed by the decoders' reasons in brackets.
 class ZorDataHandler_BassMusic : public data::ZorDataHandler {
 public:
     bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) override;
+
+    // Set when the music was decoded beforehand (music_preload.h): the stream to play instead of
+    // decoding the bytes again; with `predecodedTried` and no sound, the bytes are no stream.
+    std::shared_ptr<const sound::DecodedSound> predecoded;
+    bool predecodedTried = false;
     bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;
 };
 

@@ -68,9 +68,20 @@ void WriteFolder::setFolder(const std::string& folder, std::function<void(const 
     path_ = folder.empty() ? "the current directory" : folder;
     announce_ = std::move(announce);
     announced_ = false;
+    refusal_.clear();
+}
+
+void WriteFolder::refuse(const std::string& why) {
+    setFolder({});
+    refusal_ = why;
+    path_ = "nowhere";
 }
 
 bool WriteFolder::openFolder(std::string& why) {
+    if (!refusal_.empty()) {
+        why = refusal_;
+        return false;
+    }
     if (folder_.empty() || fd_ >= 0) return true;
     std::error_code code;
     std::filesystem::create_directories(folder_, code);
@@ -152,6 +163,10 @@ bool WriteFolder::writeFile(const std::string& name, const void* bytes, size_t s
 }
 
 bool WriteFolder::readFile(const std::string& name, std::vector<char>& bytes, std::string& why) {
+    if (!refusal_.empty()) {
+        why = "not found";
+        return false;
+    }
     DemoFolder folder;
     if (!folder_.empty() && !folder.open(folder_, why)) {
         why = "not found";

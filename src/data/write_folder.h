@@ -27,6 +27,8 @@ public:
     // Writes go below `folder` from now on; it is made, with its parents, at the first write, and
     // `announce` is told its path then, once. Without a folder, writes go below the current directory.
     void setFolder(const std::string& folder, std::function<void(const std::string& folder)> announce = {});
+    // No write succeeds from now on; each says `why`.
+    void refuse(const std::string& why);
     const std::string& path() const { return path_; }
     bool hasFolder() const { return !folder_.empty(); }
 
@@ -43,6 +45,7 @@ private:
     std::string folder_;
     std::string path_ = "the current directory";
     std::function<void(const std::string&)> announce_;
+    std::string refusal_;
     int fd_ = -1;
     bool announced_ = false;
 };

@@ -136,13 +136,18 @@ public:
     // scene; `--check` collects them instead and the scene stays uncompiled.
     std::function<void(const std::string& scene, const std::string& file, const std::string& error)>
         onCompileError;
-    // Set by tools that list problems: a description that fails without one of the loader's messages
-    // (a missing file, or text that ends in the middle of a record) is reported through onLoadMessage.
-    bool explainSilentFailures = false;
-    // Where description errors go, with the description file they were found in; stdout unless set.
+    // Where description errors go, with the description file they were found in; stdout ("file: text")
+    // unless set. Every failed load sends one: the loader's own messages, and otherwise where reading
+    // stopped and what was expected there ("line 7: expected the scene's end time (a number), found
+    // "ten"") or why the file could not be read ("inc.demo (not found)").
     std::function<void(const std::string& file, const std::string& message)> onLoadMessage;
-    // Told of a scene whose scriplet file is missing (the scene is left out of the timeline).
-    std::function<void(const std::string& scene, const std::string& file)> onMissingScriplet;
+    // Told of a scene whose scriplet cannot be read, with the store's reason ("a.as (empty)"). Unset,
+    // that ends the program like a compile error: the demo cannot run without the scene.
+    std::function<void(const std::string& scene, const std::string& file, const std::string& why)>
+        onMissingScriplet;
+    // Told of every scriplet's source as it is read (the shell looks for the music it names).
+    std::function<void(const std::string& scene, const std::string& file, const std::string& source)>
+        onScripletRead;
 
     // Hooks the loading bar and the render-state save/restore of the timeline reach through; the shell and
     // the render state connect them.
@@ -151,7 +156,12 @@ public:
 private:
     void rebuildSceneIndex();
     void message(const std::string& text);
-    bool loadFile(const std::string& fileName, const std::string& includeName, float* length);
+    // A message that names the line the reader read last.
+    void markerMessage(DescriptionReader& in, const char* text);
+    bool loadFile(const std::string& fileName, const std::string& includeName, float* length,
+                  std::string& failure);
+    bool readDescription(DescriptionReader& in, const std::string& fileName, const std::string& includeName,
+                         float* length);
     bool loadBlockFormat(DescriptionReader& in, const std::string& fileName, const std::string& includeName,
                          float* length);
     bool loadCountFormat(DescriptionReader& in, int version);

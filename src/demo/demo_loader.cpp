@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "data/database.h"
+#include "data/printable_text.h"
 #include "demo/demo.h"
 #include "demo/description_reader.h"
 #include "demo/scene_transform.h"
@@ -35,20 +36,21 @@ bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-// Reads a whole file of the data store as text; false when it is missing or empty.
-bool readText(const std::string& fileName, std::string& text) {
-    if (!engine.database) return false;
+// Reads a whole file of the data store as text; false, with the store's reason in `error` ("a.as (not
+// found)", "b.as (empty)", "/etc/passwd (refused: ...)"), when it cannot.
+bool readText(const std::string& fileName, std::string& text, std::string& error) {
+    if (!engine.database) {
+        error = fileName + " (no data store)";
+        return false;
+    }
     data::ZorDataHandler_Text handler;
     data::ZorSmartPointerTyped<char> buffer;
-    std::string error;
-    if (!engine.database->loadResource(fileName, handler, buffer, 0, error) || !buffer.get()) return false;
+    if (!engine.database->loadResource(fileName, handler, buffer, 0, error) || !buffer.get()) {
+        if (error.empty()) error = fileName + " (not found)";
+        return false;
+    }
     text = buffer.get();
     return true;
-}
-
-bool readable(const std::string& fileName) {
-    std::string text;
-    return readText(fileName, text);
 }
 
 // Everything up to and including the last backslash.
@@ -68,7 +70,9 @@ bool readSettings(DescriptionReader& in, int count, std::vector<Setting>& settin
     for (int i = 0; i < count; ++i) {
         Setting s;
         std::string rest;
-        in >> s.key;
+        const std::string expected =
+            "setting " + std::to_string(i + 1) + " of " + std::to_string(count) + " (a name and its value)";
+        if (!in.read(s.key, expected.c_str())) return false;
         in.line(rest);
         if (!in) return false;
         rest = rest.substr(0, rest.find('\r'));
@@ -83,7 +87,30 @@ struct SceneHeader {
     std::string name, scriplet;
     float start = 0, end = 0;
     int settingCount = 0, cameraFlag = 0, kind = 0;
+
+    // The block format always has the kind; the count format from version 2 on.
+    bool read(DescriptionReader& in, bool withKind = true) {
+        return in.read(name, "a scene's name") && in.read(scriplet, "the scene's scriplet") &&
+               in.read(start, "the scene's start time (a number)") &&
+               in.read(end, "the scene's end time (a number)") &&
+               in.read(settingCount, "the scene's number of settings (a whole number)") &&
+               in.read(cameraFlag, "the scene's camera flag (a whole number)") &&
+               (!withKind || in.read(kind, "the scene's kind (a whole number)"));
+    }
 };
+
+// The content of a camera path, curve or sampled path scene, read by the sequence readers.
+bool readSceneContent(DescriptionReader& in, Scene& data) {
+    if (data.isCurve) {
+        readCurve(in.stream(), data.curve);
+    } else {
+        readPath(in.stream(), data.path);
+    }
+    if (!in)
+        in.failHere(data.isCurve ? "the rest of a curve record (numbers)"
+                                 : "the rest of a camera path record (numbers)");
+    return bool(in);
+}
 
 }  // namespace
 
@@ -108,11 +135,19 @@ Demo::Demo(script::ScriptHost* scriptHost) : host(scriptHost) {
 
 void Demo::message(const std::string& text) {
     ++messageCount_;
+    const std::string file = fileStack_.empty() ? std::string() : fileStack_.back();
     if (onLoadMessage) {
-        onLoadMessage(fileStack_.empty() ? std::string() : fileStack_.back(), text);
+        onLoadMessage(file, text);
     } else {
-        std::fputs(text.c_str(), stdout);
+        std::printf("%s: %s", data::printableName(file).c_str(), data::printableText(text).c_str());
+        std::fflush(stdout);
     }
+}
+
+void Demo::markerMessage(DescriptionReader& in, const char* text) {
+    // A line that could not be read (too long) is the reason its marker was not found.
+    message(in.failure().empty() ? "line " + std::to_string(in.lineNumber()) + ": " + text
+                                 : in.failure() + "\n");
 }
 
 void Demo::rebuildSceneIndex() {
@@ -172,16 +207,29 @@ bool Demo::registerScene(const std::string& sceneName, int layer, const std::str
     scene.end = end;
     const bool isSequence = startsWith(scriplet, kSequencePrefix);
     if (!startsWith(scriplet, kIncludePrefix) && !isSequence) {
-        std::string source;
-        if (!readText(scriplet, source)) {
-            scene.compiled = false;  // a missing scriplet only leaves the scene out
-            if (onMissingScriplet) onMissingScriplet(sceneName, scriplet);
+        std::string source, why;
+        if (!readText(scriplet, source, why)) {
+            // A scene that cannot be read cannot play: the demo would run without it, silently.
+            scene.compiled = false;
+            if (!onMissingScriplet) {
+                std::printf("DEMO: scene %s: scriplet %s\n", data::printableName(sceneName).c_str(),
+                            data::printableName(why).c_str());
+                fatalLoadError("Error compiling scene (" + sceneName + ") - Abort");
+            }
+            onMissingScriplet(sceneName, scriplet, why);
         } else {
+            if (onScripletRead) onScripletRead(sceneName, scriplet, source);
             std::string error;
-            scene.compiled = host && host->compile(sceneName, source, error);
+            scene.compiled = host && host->compile(sceneName, source, error, scriplet);
             if (!scene.compiled && !error.empty()) {
-                if (!onCompileError)
-                    fatalLoadError("Error compiling scene (" + sceneName + ") - Abort\n" + error);
+                if (!onCompileError) {
+                    // The details first, on lines of their own; the report keeps its one line.
+                    std::string details = withoutCarriageReturns(error);
+                    while (!details.empty() && details.back() == '\n') details.pop_back();
+                    std::printf("DEMO: scene %s (%s):\n%s\n", data::printableName(sceneName).c_str(),
+                                data::printableName(scriplet).c_str(), data::printableText(details).c_str());
+                    fatalLoadError("Error compiling scene (" + sceneName + ") - Abort");
+                }
                 onCompileError(sceneName, scriplet, error);
             }
         }
@@ -226,26 +274,43 @@ void Demo::clearForMainLoad() {
 bool Demo::load(const std::string& fileName, const std::string& includeName, float* length) {
     fileStack_.push_back(fileName);
     const int messagesBefore = messageCount_;
-    const bool loaded = loadFile(fileName, includeName, length);
-    if (!loaded && explainSilentFailures && messageCount_ == messagesBefore)
-        message(std::string(readable(fileName)
-                                ? "the text ends in the middle of a record, or a value is not a number"
-                                : "missing or empty") +
-                "\n");
+    std::string failure;
+    const bool loaded = loadFile(fileName, includeName, length, failure);
+    // Every failure says where: the loader's own messages, or what the reader or the store found.
+    if (!loaded && messageCount_ == messagesBefore)
+        message((failure.empty() ? "the description does not load" : failure) + "\n");
     fileStack_.pop_back();
     return loaded;
 }
 
-bool Demo::loadFile(const std::string& fileName, const std::string& includeName, float* length) {
+bool Demo::loadFile(const std::string& fileName, const std::string& includeName, float* length,
+                    std::string& failure) {
     std::string text;
-    if (!readText(fileName, text)) return false;
+    if (!readText(fileName, text, failure)) {
+        // The message names the file already: keep the store's reason alone.
+        if (failure.rfind(fileName + " (", 0) == 0 && failure.back() == ')')
+            failure = failure.substr(fileName.size() + 2, failure.size() - fileName.size() - 3);
+        return false;
+    }
     DescriptionReader in(std::move(text));
+    const bool loaded = readDescription(in, fileName, includeName, length);
+    if (!loaded) failure = in.failure();
+    return loaded;
+}
+
+bool Demo::readDescription(DescriptionReader& in, const std::string& fileName, const std::string& includeName,
+                           float* length) {
     int version = 0;
-    if (!(in >> version) || version >= 7) return false;
+    if (!in.read(version, "the format version (a whole number)")) return false;
+    if (version >= 7) {
+        in.fail("line 1: format version " + std::to_string(version) +
+                " is newer than this player reads (1 to 6)");
+        return false;
+    }
     const bool mainLoad = includeName.empty() && !length;
     if (version <= 4) {
         if (!mainLoad) {
-            message("CANNOT LOAD MIXED OLD FORMAT DEMOFILE IN INCLUDE MODE\n");
+            message("line 1: CANNOT LOAD MIXED OLD FORMAT DEMOFILE IN INCLUDE MODE\n");
             return false;
         }
         return loadCountFormat(in, version);
@@ -262,7 +327,7 @@ bool Demo::loadBlockFormat(DescriptionReader& in, const std::string& fileName, c
     in.line(line);  // the rest of the version line
     in.line(line);
     if (!contains(line, "{LAYER")) {
-        message("Error searching for {LAYER\n");
+        markerMessage(in, "Error searching for {LAYER\n");
         return false;
     }
     std::map<int, std::string> sequenceScenes;  // sequence number -> scene, for this file's joystick ids
@@ -271,8 +336,7 @@ bool Demo::loadBlockFormat(DescriptionReader& in, const std::string& fileName, c
         while (contains(line, "{SCENE")) {
             if (length) {
                 SceneHeader h;
-                in >> h.name >> h.scriplet >> h.start >> h.end >> h.settingCount >> h.cameraFlag >> h.kind;
-                if (!in || !skipSceneBody(in)) return false;
+                if (!h.read(in) || !skipSceneBody(in)) return false;
                 if (h.end > *length) *length = h.end;
             } else if (!readScene(in, layer, includeName, sequenceScenes)) {
                 return false;
@@ -280,7 +344,7 @@ bool Demo::loadBlockFormat(DescriptionReader& in, const std::string& fileName, c
             in.line(line);
         }
         if (!contains(line, "}LAYER")) {
-            message("Error searching for }LAYER\n");
+            markerMessage(in, "Error searching for }LAYER\n");
             return false;
         }
         in.line(line);
@@ -289,7 +353,7 @@ bool Demo::loadBlockFormat(DescriptionReader& in, const std::string& fileName, c
     if (length) return true;
 
     if (!contains(line, "{TIMETAGS")) {
-        message("Error searching for {TIMETAGS\n");
+        markerMessage(in, "Error searching for {TIMETAGS\n");
         return false;
     }
     if (!readTimeTags(in, includeName)) return false;
@@ -300,18 +364,22 @@ bool Demo::loadBlockFormat(DescriptionReader& in, const std::string& fileName, c
     }
     in.line(line);
     if (!contains(line, "{LIGHTS")) {
-        message("Error searching for {LIGHTS\n");
+        markerMessage(in, "Error searching for {LIGHTS\n");
         return false;
     }
     if (!readLightSchemes(in)) return false;
     loadSequences(fileName, sequenceScenes);
+    if (!in.good()) in.fail("the text ends inside the {LIGHTS block");
     return in.good();
 }
 
 bool Demo::skipSceneBody(DescriptionReader& in) {
     std::string line;
     do {
-        if (!in.line(line)) return false;
+        if (!in.line(line)) {
+            in.fail("the text ends inside a scene: no }SCENE after it");
+            return false;
+        }
     } while (!contains(line, "}SCENE"));
     return true;
 }
@@ -319,31 +387,26 @@ bool Demo::skipSceneBody(DescriptionReader& in) {
 bool Demo::readScene(DescriptionReader& in, int layer, const std::string& includeName,
                      std::map<int, std::string>& sequenceScenes) {
     SceneHeader h;
-    in >> h.name >> h.scriplet >> h.start >> h.end >> h.settingCount >> h.cameraFlag >> h.kind;
-    if (!in) return false;
+    const int headerLine = in.nextTokenLine();
+    if (!h.read(in)) return false;
 
     Scene data;  // the content of a camera path, curve or sampled path scene
     std::vector<Setting> settings;
-    if (h.cameraFlag != 0) {
-        data.isCameraPath = true;
-        readPath(in.stream(), data.path);
-    } else if (h.kind == 1) {
-        data.isCurve = true;
-        readCurve(in.stream(), data.curve);
-    } else if (h.kind == 2) {
-        data.isPath = true;
-        readPath(in.stream(), data.path);
-    } else {
-        if (!readSettings(in, h.settingCount, settings)) return false;
+    data.isCameraPath = h.cameraFlag != 0;
+    data.isCurve = !data.isCameraPath && h.kind == 1;
+    data.isPath = !data.isCameraPath && !data.isCurve && h.kind == 2;
+    if (data.isCameraPath || data.isCurve || data.isPath) {
+        if (!readSceneContent(in, data)) return false;
+    } else if (!readSettings(in, h.settingCount, settings)) {
+        return false;
     }
-    if (!in) return false;
 
     // The rest of the scene's last line, then the closing marker.
     std::string line;
     in.line(line);
     if (line.empty() || line[0] != '}') in.line(line);
     if (!contains(line, "}SCENE")) {
-        message("Error searching for }SCENE\n");
+        markerMessage(in, "Error searching for }SCENE\n");
         return false;
     }
 
@@ -354,7 +417,8 @@ bool Demo::readScene(DescriptionReader& in, int layer, const std::string& includ
 
     if (startsWith(h.scriplet, kIncludePrefix)) {
         if (includePass) {
-            message("Dont event think of recursive demo inclusions !  Abort\n");
+            message("line " + std::to_string(headerLine) +
+                    ": Dont event think of recursive demo inclusions !  Abort\n");
             return false;
         }
         const std::string placeholder = makeUniqueSceneName(h.name);
@@ -363,7 +427,7 @@ bool Demo::readScene(DescriptionReader& in, int layer, const std::string& includ
         scene.isPlaceholder = true;
         scene.includeName = "INCLUDE";
         if (!loadInclude(h.scriplet.substr(std::strlen(kIncludePrefix)), start, end - start, layer)) {
-            message("Error loading include " + h.name + "\n");
+            message("line " + std::to_string(headerLine) + ": Error loading include " + h.name + "\n");
             return false;
         }
         settingsScene = h.name;
@@ -438,6 +502,7 @@ bool Demo::readTimeTags(DescriptionReader& in, const std::string& includeName) {
         timeTags[name] = seconds / includeTimeScale + includeTimeOffset;
         timeTagSources[name] = includeName;
     }
+    if (!in) in.fail("the text ends inside the {TIMETAGS block: no }TIMETAGS after it");
     return bool(in);
 }
 
@@ -448,7 +513,7 @@ namespace {
 bool readPrtEntry(DescriptionReader& in, const std::string& directory, int version, std::string& name,
                   render::PrtPoolEntry& e) {
     std::string line;
-    in >> name;
+    if (!in.read(name, "a PRT pool entry's name")) return false;
     in.line(line);
     std::string* paths[] = {&e.meshPath, &e.blockerPath, &e.prtFilePath};
     for (std::string* path : paths) {
@@ -468,20 +533,27 @@ bool readPrtEntry(DescriptionReader& in, const std::string& directory, int versi
         e.keptText = withoutCarriageReturns(line);
     }
     in >> e.keptValues[0] >> e.keptValues[1];
+    if (!in) in.failHere("the numbers of the PRT pool entry " + name);
     return bool(in);
 }
 
 bool readLightScheme(DescriptionReader& in) {
     std::string name;
     int ignored = 0, count = 0;
-    in >> name >> ignored >> count;
-    if (!in || count < 0) return false;
+    if (!in.read(name, "a light scheme's name") ||
+        !in.read(ignored, "a whole number after the scheme's name") ||
+        !in.read(count, "the scheme's number of lights (a whole number)"))
+        return false;
+    if (count < 0) {
+        in.fail("light scheme " + name + ": a negative number of lights");
+        return false;
+    }
     render::LightScheme& scheme = render::renderState.lightSchemes[name];
     scheme = render::LightScheme{};
     for (int i = 0; i < count && in; ++i) {
         render::SchemeLight light;
-        in >> light.kind;
-        for (float& v : light.values) in >> v;
+        in.read(light.kind, "a light's kind (a whole number)");
+        for (float& v : light.values) in.read(v, "one of a light's eight numbers");
         if (in) scheme.lights.push_back(light);
     }
     return bool(in);
@@ -495,7 +567,10 @@ bool readTable(DescriptionReader& in, const char* closing, ReadEntry readEntry) 
     for (bool first = true;; first = false) {
         const std::streampos position = in.tell();
         if (!first) in.line(line);
-        if (!in.line(line)) return false;
+        if (!in.line(line)) {
+            in.fail(std::string("the text ends before ") + closing);
+            return false;
+        }
         if (contains(line, closing)) return true;
         in.seek(position);
         if (!readEntry()) return false;
@@ -528,8 +603,8 @@ void Demo::loadSequences(const std::string& fileName, const std::map<int, std::s
     for (int n = 0; n < 100; ++n) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".seq.%02d", n);
-        std::string text;
-        if (!readText(fileName + suffix, text)) break;
+        std::string text, missing;
+        if (!readText(fileName + suffix, text, missing)) break;
         SequenceSlot slot;
         slot.index = n;
         std::istringstream in(text);
@@ -549,15 +624,13 @@ bool Demo::loadCountFormat(DescriptionReader& in, int version) {
     layers.clear();
     sceneIndex.clear();
     int layerCount = 0;
-    in >> layerCount;
+    in.read(layerCount, "the number of layers (a whole number)");
     for (int layer = 0; layer < layerCount && in; ++layer) {
         int sceneCount = 0;
-        in >> sceneCount;
+        in.read(sceneCount, "the layer's number of scenes (a whole number)");
         for (int i = 0; i < sceneCount && in; ++i) {
             SceneHeader h;
-            in >> h.name >> h.scriplet >> h.start >> h.end >> h.settingCount >> h.cameraFlag;
-            if (version >= 2) in >> h.kind;
-            if (!in) return false;
+            if (!h.read(in, version >= 2)) return false;
             Scene data;
             data.name = h.name;
             data.scriplet = h.scriplet;
@@ -567,11 +640,7 @@ bool Demo::loadCountFormat(DescriptionReader& in, int version) {
                 data.isCameraPath = h.cameraFlag != 0;
                 data.isCurve = !data.isCameraPath && h.kind == 1;
                 data.isPath = !data.isCameraPath && h.kind == 2;
-                if (data.isCurve) {
-                    readCurve(in.stream(), data.curve);
-                } else {
-                    readPath(in.stream(), data.path);
-                }
+                if (!readSceneContent(in, data)) return false;
                 addSceneToLayer(layer, data);
                 continue;
             }
@@ -585,17 +654,17 @@ bool Demo::loadCountFormat(DescriptionReader& in, int version) {
     timeTagSources.clear();
     if (version >= 3) {
         int count = 0;
-        in >> count;
+        in.read(count, "the number of time tags (a whole number)");
         for (int i = 0; i < count && in; ++i) {
             std::string name;
             float seconds = 0;
-            in >> name >> seconds;
-            if (in) timeTags[name] = seconds;
+            if (in.read(name, "a time tag's name") && in.read(seconds, "the time tag's time (a number)"))
+                timeTags[name] = seconds;
         }
     }
     if (version >= 4) {
         int count = 0;
-        in >> count;
+        in.read(count, "the number of PRT pool entries (a whole number)");
         for (int i = 0; i < count && in; ++i) {
             std::string name;
             render::PrtPoolEntry entry;
@@ -605,7 +674,7 @@ bool Demo::loadCountFormat(DescriptionReader& in, int version) {
             if (existing != pool.end() && existing->second.sameSettings(entry)) continue;
             render::preparePrtPoolEntry(pool[name] = entry);
         }
-        in >> count;
+        in.read(count, "the number of light schemes (a whole number)");
         for (int i = 0; i < count && in; ++i)
             if (!readLightScheme(in)) return false;
     }

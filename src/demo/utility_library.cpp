@@ -21,6 +21,7 @@
 #include <ctime>
 
 #include "data/database.h"
+#include "data/printable_text.h"
 #include "demo/demo.h"
 #include "demo/demo_state.h"
 #include "demo/game_pads.h"
@@ -30,6 +31,7 @@
 #include "platform/os/clock.h"
 #include "script/api_table.h"
 #include "script/script_host.h"
+#include "script/script_memory.h"
 
 namespace demo {
 namespace {
@@ -51,9 +53,11 @@ bool sameStream() {
     return same;
 }
 
+// A script's text reaches the terminal: its control characters are shown, not obeyed.
 void logLine(const std::string& text) {
-    if (!sameStream()) std::fprintf(stderr, "%s\n", text.c_str());
-    std::printf("%s\n", text.c_str());
+    const std::string shown = data::printableText(text);
+    if (!sameStream()) std::fprintf(stderr, "%s\n", shown.c_str());
+    std::printf("%s\n", shown.c_str());
     std::fflush(stdout);
 }
 
@@ -345,35 +349,43 @@ int floatToInt(const float& f) {
 float intToFloat(const int& i) {
     return float(i);
 }
+// The texts these functions give scripts count against the script memory limit like any string the
+// scripts make (script::assignScriptString).
 void intToChar(int code, std::string& out) {
     const char c = char(code & 0xFF);
-    out = c ? std::string(1, c) : std::string();
+    script::assignScriptString(out, c ? std::string(1, c) : std::string(), "a string");
 }
 void intToString(int i, std::string& out) {
-    out = std::to_string(i);
+    script::assignScriptString(out, std::to_string(i), "a string");
 }
 void intToStringAsHex(int i, std::string& out) {
-    out = formatted(16, "%X", unsigned(i));
+    script::assignScriptString(out, formatted(16, "%X", unsigned(i)), "a string");
 }
 void intToStringAsBinary(int i, std::string& out) {
-    out.assign(32, '0');
+    std::string bits(32, '0');
     for (int bit = 0; bit < 32; ++bit)
-        if (uint32_t(i) & (1u << bit)) out[size_t(31 - bit)] = '1';
+        if (uint32_t(i) & (1u << bit)) bits[size_t(31 - bit)] = '1';
+    script::assignScriptString(out, bits, "a string");
 }
 void floatToString(float f, std::string& out) {
-    out = formatted(512, "%lf", double(f));
+    script::assignScriptString(out, formatted(512, "%lf", double(f)), "a string");
 }
 int scriptStrlen(const std::string& s) {
-    return int(s.size());
+    // No script string is longer than an int holds (script_memory.h); the bound keeps that true.
+    return int(std::min<size_t>(s.size(), size_t(script::kMaxScriptLength)));
 }
 void substr(const std::string& s, int start, int count, std::string& out) {
     if (start < 0 || size_t(start) > s.size()) {
-        out.clear();
+        script::assignScriptString(out, std::string(), "a string");
         return;
     }
-    out = count < 0 ? s.substr(size_t(start)) : s.substr(size_t(start), size_t(count));
+    script::assignScriptString(out,
+                               count < 0 ? s.substr(size_t(start)) : s.substr(size_t(start), size_t(count)),
+                               "a part of a string");
 }
 
+// A file the script names, read through the data store and so only from inside the demo. A file that
+// cannot be read leaves `out` as it was; the reason is said once per name.
 void loadStringFromFile(const std::string& name, std::string& out) {
     if (!engine.database) return;
     data::ZorDataHandler_Text handler;
@@ -381,8 +393,14 @@ void loadStringFromFile(const std::string& name, std::string& out) {
     std::string error;
     if (engine.database->loadResource(name, handler, text, data::ZorDatabase::uniqueInstance, error,
                                       script::runningScriptDir()) &&
-        text.get())
-        out = text.get();
+        text.get()) {
+        script::assignScriptString(out, text.get(), "the text of a file");
+        return;
+    }
+    if (demoState.reportedUnreadable.insert(name).second) {
+        std::printf("SCRIPT: loadStringFromFile: %s\n", data::printableName(error).c_str());
+        std::fflush(stdout);
+    }
 }
 
 void customFunc1() {

@@ -46,6 +46,10 @@ void configure(asIScriptEngine* engine) {
     engine->SetEngineProperty(asEP_ALLOW_UNSAFE_REFERENCES, true);
     // Global initialisers run later in the host's context, under the watchdog.
     engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
+    // A script that recurses without end stops with a "Stack overflow" exception at this depth (the host
+    // reports it as deep recursion) instead of growing its stack until memory runs out.
+    engine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, kMaxScriptCallDepth);
+    engine->SetEngineProperty(asEP_MAX_STACK_SIZE, kMaxScriptStackBytes);
 }
 
 // THE ORDER OF THE SCRIPT API. Add a subsystem's routine at its place in this list (and in ApiStep).

@@ -54,6 +54,11 @@ const std::array<RegistrationStep, kApiStepCount>& registrationOrder();
 // must register its handle type first (registerHandleType), as the stand-in does.
 void installRegistration(ApiStep step, RegistrationRoutine routine);
 
+// How deep script functions may call each other, and the most stack (in bytes) one script context may
+// use; beyond either a call stops with a "Stack overflow" exception.
+inline constexpr asUINT kMaxScriptCallDepth = 10000;
+inline constexpr asUINT kMaxScriptStackBytes = 16u << 20;
+
 // A new engine with the engine settings scriplets are written for and the whole API registered.
 // Registration failures are programming errors; they are kept in `failures` when it is given.
 asIScriptEngine* createScriptEngine(std::vector<std::string>* failures = nullptr);

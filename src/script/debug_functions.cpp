@@ -1,4 +1,5 @@
 #include "script/debug_functions.h"
+#include "data/printable_text.h"
 
 #include <cstdio>
 #include <string>
@@ -19,7 +20,8 @@ void testDebug(int condition, const std::string& message, const std::string& mod
     host->assertFailed = true;
     ScriptModule* m = host->findModule(module);
     if (!m || m->reported.insert("assert|" + std::to_string(line)).second) {
-        std::printf("SCRIPT: [%s] assertion failed, line %d: %s\n", module.c_str(), line, message.c_str());
+        std::printf("SCRIPT: [%s] assertion failed, line %d: %s\n", data::printableName(module).c_str(), line,
+                    data::printableName(message).c_str());
         std::fflush(stdout);
     }
 }

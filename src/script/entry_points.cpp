@@ -2,6 +2,8 @@
 // resource functions call.
 #include <cstdio>
 
+#include "data/printable_text.h"
+#include "script/api_table.h"
 #include "script/script_host.h"
 #include "script/watchdog.h"
 
@@ -42,15 +44,26 @@ void ScriptHost::execute(ScriptModule& m, asIScriptContext* context, Watchdog& w
         asIScriptFunction* where = context->GetExceptionFunction();
         std::string place = where ? where->GetDeclaration() : function->GetDeclaration();
         std::string text = context->GetExceptionString() ? context->GetExceptionString() : "";
-        reportOnce(m, place + "|" + std::to_string(line) + "|" + text,
+        // The engine's words for a full script stack; for scripts it means recursion without end.
+        if (text == "Stack overflow")
+            text = "deep recursion: script functions called each other more than " +
+                   std::to_string(kMaxScriptCallDepth) + " deep (or filled the " +
+                   std::to_string(kMaxScriptStackBytes >> 20) + " MB script stack)";
+        // A memory refusal names what scripts hold at the moment; it is still the same problem.
+        const std::string kind =
+            text.rfind("script memory:", 0) == 0 ? text.substr(0, text.find(" of ")) : text;
+        reportOnce(m, place + "|" + std::to_string(line) + "|" + kind,
                    "SCRIPT: [" + m.name + "] exception in " + place + ", line " + std::to_string(line) +
                        ": " + text);
     }
+    // What the stopped call's variables hold (a string grown to the memory limit) goes now, not when the
+    // context runs next.
+    if (result != asEXECUTION_FINISHED) context->Unprepare();
 }
 
 void ScriptHost::reportOnce(ScriptModule& m, const std::string& key, const std::string& message) {
     if (!m.reported.insert(key).second) return;
-    std::printf("%s\n", message.c_str());
+    std::printf("%s\n", data::printableName(message).c_str());
     std::fflush(stdout);
 }
 
@@ -173,7 +186,7 @@ void ScriptHost::execScriptNoArg(const std::string& sceneName, const std::string
         name = includeScope + name;
     ScriptModule* m = findModule(name);
     if (!m) {
-        std::printf("execScriptNoArg not found: %s\n", sceneName.c_str());
+        std::printf("execScriptNoArg not found: %s\n", data::printableName(sceneName).c_str());
         return;
     }
     runNamed(*m, functionName, {"execScriptNoArg", 0});

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "data/printable_text.h"
 #include "platform/dx/math.h"
 #include "script/script_host.h"
 
@@ -44,8 +45,8 @@ public:
             // with float bits): say so once and leave both sides alone.
             if (m_.reported.insert("extern-type|" + v.name).second) {
                 std::printf("SCRIPT: [%s] extern %s: the script declares it as %s, not %s; not transferred\n",
-                            m_.name.c_str(), v.name.c_str(), m_.engine->GetTypeDeclaration(typeId),
-                            v.type.c_str());
+                            data::printableName(m_.name).c_str(), data::printableName(v.name).c_str(),
+                            m_.engine->GetTypeDeclaration(typeId), data::printableName(v.type).c_str());
             }
             return nullptr;
         }

@@ -1,5 +1,6 @@
 #include "script/preprocessor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -169,10 +170,22 @@ private:
     }
 
     void append(const std::string& line, int number) {
-        if (out_.sourceLineOfRow.empty()) out_.sourceLineOfRow.push_back(number);
+        if (out_.sourceLineOfRow.empty()) {
+            out_.sourceLineOfRow.push_back(number);
+            out_.rowPieces.emplace_back();
+        }
         out_.sourceLineOfRow.back() = number;
-        for (char c : line) {
-            if (c == '\n') out_.sourceLineOfRow.push_back(number + 1);
+        out_.rowPieces.back().push_back({rowLength_, number});
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] != '\n') {
+                ++rowLength_;
+                continue;
+            }
+            out_.sourceLineOfRow.push_back(number + 1);
+            out_.rowPieces.emplace_back();
+            rowLength_ = 0;
+            // What this line puts after its own line break (a trace call) still belongs to it.
+            if (i + 1 < line.size()) out_.rowPieces.back().push_back({0, number});
         }
         out_.text += line;
     }
@@ -181,6 +194,7 @@ private:
     const PreprocessOptions& options_;
     PreprocessResult& out_;
     int depth_ = 0;
+    int rowLength_ = 0;
 };
 
 }  // namespace
@@ -192,6 +206,35 @@ std::string scriptLiteral(const std::string& text) {
         out += c;
     }
     return out + "\"";
+}
+
+SourcePosition sourcePosition(const PreprocessResult& processed, int row, int column) {
+    SourcePosition at{row, column, {}};
+    if (row < 1 || size_t(row) > processed.rowPieces.size()) return at;
+    // The row's text.
+    size_t start = 0;
+    for (int r = 1; r < row && start != std::string::npos; ++r) {
+        start = processed.text.find('\n', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return at;
+    const size_t end = processed.text.find('\n', start);
+    const std::string rowText = withoutLineEnd(
+        processed.text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    // The piece the column falls in: the last that begins at or before it.
+    const std::vector<RowPiece>& pieces = processed.rowPieces[size_t(row - 1)];
+    size_t piece = 0;
+    while (piece + 1 < pieces.size() && pieces[piece + 1].offset < column) ++piece;
+    if (pieces.empty()) {
+        at.text = rowText;
+        return at;
+    }
+    const int from = pieces[piece].offset;
+    const int to = piece + 1 < pieces.size() ? pieces[piece + 1].offset : int(rowText.size());
+    at.line = pieces[piece].line;
+    at.column = column - from;
+    at.text = from < int(rowText.size()) ? rowText.substr(size_t(from), size_t(std::max(0, to - from))) : "";
+    return at;
 }
 
 bool preprocess(const std::string& source, const std::string& moduleName, const PreprocessOptions& options,

@@ -1,8 +1,11 @@
 #include "script/resource_arrays.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 
+#include "script/script_memory.h"
 #include "script/typed_vectors.h"
 
 namespace script {
@@ -33,19 +36,38 @@ void guarded(F&& f) {
 }
 
 template <class Array>
+int64_t bufferBytes(const Array& a) {
+    return int64_t(a.capacity() * sizeof(typename Array::value_type));
+}
+
+// Runs `change` when the array then holds at most `count` elements within the script memory limit, and
+// accounts its buffer.
+template <class Array, class F>
+void within(Array& self, int64_t count, F&& change) {
+    const int64_t before = bufferBytes(self);
+    const int64_t more = count * int64_t(sizeof(typename Array::value_type)) - before;
+    if (!admitScriptMemory(more, count, "an array")) return;
+    guarded(change);
+    accountScriptMemory(bufferBytes(self) - before);
+}
+
+template <class Array>
 struct ArrayBehaviours {
     static void construct(Array* self) { new (self) Array(); }
     static void constructSized(int count, Array* self) {
         new (self) Array();
-        if (count > 0) guarded([&] { self->resize(static_cast<size_t>(count)); });
+        if (count > 0) within(*self, count, [&] { self->resize(static_cast<size_t>(count)); });
     }
     static void copyConstruct(const Array& other, Array* self) {
         new (self) Array();
-        guarded([&] { *self = other; });
+        assign(other, self);
     }
-    static void destruct(Array* self) { self->~Array(); }
+    static void destruct(Array* self) {
+        accountScriptMemory(-bufferBytes(*self));
+        self->~Array();
+    }
     static Array& assign(const Array& other, Array* self) {
-        guarded([&] { *self = other; });
+        if (&other != self) within(*self, int64_t(other.size()), [&] { *self = other; });
         return *self;
     }
 
@@ -97,13 +119,19 @@ void matrixSet(int index, const dx::Matrix& m, MatrixArray* self) {
     if (inside(index, self->size())) (*self)[static_cast<size_t>(index)] = m;
 }
 void matrixPushBack(const dx::Matrix& m, MatrixArray* self) {
-    guarded([&] { self->push_back(m); });
+    const size_t count = self->size() + 1;
+    within(*self,
+           int64_t(count <= self->capacity() ? self->capacity() : std::max<size_t>(1, 2 * self->size())),
+           [&] { self->push_back(m); });
 }
 void matrixGet(int index, dx::Matrix& out, MatrixArray* self) {
     if (inside(index, self->size())) out = (*self)[static_cast<size_t>(index)];
 }
 void matrixEnqueueN(int n, const dx::Matrix& m, MatrixArray* self) {
-    guarded([&] { enqueueN(*self, n, m); });
+    const size_t count = self->size() + 1;
+    within(*self,
+           int64_t(count <= self->capacity() ? self->capacity() : std::max<size_t>(1, 2 * self->size())),
+           [&] { enqueueN(*self, n, m); });
 }
 
 }  // namespace

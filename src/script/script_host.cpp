@@ -1,10 +1,14 @@
 #include "script/script_host.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 
+#include "data/printable_text.h"
 #include "engine/engine.h"
 #include "script/api_table.h"
+#include "script/nesting_limit.h"
 #include "script/parse_error_log.h"
 #include "script/preprocessor.h"
 #include "script/watchdog.h"
@@ -19,8 +23,9 @@ constexpr const char* kEntryDecls[9] = {
 
 // Engine messages after the build (misuse of the engine's API) name the scene they come from.
 void printEngineMessage(const asSMessageInfo* message, void* moduleName) {
-    std::printf("SCRIPT: [%s] %s (%d, %d) : %s\n", static_cast<std::string*>(moduleName)->c_str(),
-                message->section, message->row, message->col, message->message);
+    std::printf("SCRIPT: [%s] %s (%d, %d) : %s\n",
+                data::printableName(*static_cast<std::string*>(moduleName)).c_str(), message->section,
+                message->row, message->col, data::printableName(message->message).c_str());
 }
 
 void discard(asIScriptEngine* engine, asIScriptContext* context) {
@@ -31,6 +36,37 @@ void discard(asIScriptEngine* engine, asIScriptContext* context) {
 // Global variable initialisers are script code too, so they run in our context under the watchdog
 // rather than inside Build where nothing could stop them.
 bool initialiseGlobals(ScriptModule& m, double timeoutSeconds);
+
+// The compiler recurses for every level of nesting. The scriplet's nesting is measured beforehand
+// (nesting_limit.h); the build itself runs on a stack many times what that limit needs, so that no
+// nesting the measure lets through can reach the end of the stack.
+constexpr size_t kBuildStackBytes = size_t(256) << 20;
+
+struct Build {
+    asIScriptModule* module;
+    int result = asERROR;
+};
+
+void* runBuild(void* argument) {
+    auto* build = static_cast<Build*>(argument);
+    build->result = build->module->Build();
+    asThreadCleanup();
+    return nullptr;
+}
+
+int buildOnLargeStack(asIScriptModule& module) {
+    Build build{&module};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kBuildStackBytes);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, runBuild, &build) == 0;
+    pthread_attr_destroy(&attributes);
+    // Without a thread of its own (no memory for the stack), the build runs here, within the limit.
+    if (!started) return module.Build();
+    pthread_join(thread, nullptr);
+    return build.result;
+}
 
 }  // namespace
 
@@ -62,23 +98,28 @@ ScriptModule* ScriptHost::findModule(const std::string& moduleName) {
     return it == modules.end() ? nullptr : it->second.get();
 }
 
-bool ScriptHost::compile(const std::string& moduleName, const std::string& source, std::string& error) {
+bool ScriptHost::compile(const std::string& moduleName, const std::string& source, std::string& error,
+                         const std::string& fileName) {
     auto m = std::make_unique<ScriptModule>();
     m->name = moduleName;
     m->engine = createScriptEngine();
 
     PreprocessResult processed;
     if (!preprocess(source, moduleName, {assertsEnabled, traceEnabled}, processed, error)) return false;
-    m->externs = std::move(processed.externs);
-    m->sourceLineOfRow = std::move(processed.sourceLineOfRow);
+    m->externs = processed.externs;
+    m->sourceLineOfRow = processed.sourceLineOfRow;
 
     // The collector lives only for the build; from then on the engine's messages go to the output, and
-    // the engine never keeps a pointer to it past this function.
-    LogParseError log(processed.text);
+    // the engine never keeps a pointer to it past this function. Messages name the scriplet's file and
+    // its own lines.
+    LogParseError log(processed, fileName.empty() ? moduleName : fileName);
     m->engine->SetMessageCallback(asMETHOD(LogParseError, add), &log, asCALL_THISCALL);
     m->module = m->engine->GetModule("scriplet", asGM_ALWAYS_CREATE);
     bool added = m->module->AddScriptSection("section", processed.text.data(), processed.text.size()) >= 0;
-    bool built = added && m->module->Build() >= 0;
+    NestingProblem tooDeep;
+    const bool nestingFits = withinNestingLimits(processed.text, tooDeep);
+    if (!nestingFits) log.addError(tooDeep.row, tooDeep.column, tooDeep.what + "; not compiled");
+    bool built = added && nestingFits && buildOnLargeStack(*m->module) >= 0;
     m->context = m->engine->CreateContext();
     m->watchdog = std::make_unique<Watchdog>(m->context, scriptTimeoutSeconds);
     built = built && initialiseGlobals(*m, scriptTimeoutSeconds);

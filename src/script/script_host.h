@@ -78,8 +78,10 @@ public:
     // ---- compilation and extern values (script_host.cpp) ----
 
     // Compiles `source` as the module of scene `moduleName`. On failure returns false; a reason is
-    // appended to `error` except when the processed text cannot even be handed to the compiler.
-    bool compile(const std::string& moduleName, const std::string& source, std::string& error);
+    // appended to `error` except when the processed text cannot even be handed to the compiler. Compile
+    // messages name `fileName` (the scriplet; the module name when empty) and its own line numbers.
+    bool compile(const std::string& moduleName, const std::string& source, std::string& error,
+                 const std::string& fileName = {});
     void declareExtern(const std::string& name, const std::string& type, const std::string& moduleName,
                        const std::string& defaultValue);
     void setExtern(const std::string& name, const std::string& value, const std::string& moduleName);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "script/api_table.h"
+#include "script/script_memory.h"
 #include "script/script_string.h"
 
 namespace script {
@@ -22,6 +23,8 @@ struct ScriptState {
     std::unique_ptr<LiteralPool> literalPool;
     // The one result of `string::letter`: scripts get a reference to it, valid until the next call.
     std::string letterResult;
+    // What scripts' strings and arrays hold, and the limit (--script-memory).
+    ScriptMemory memory;
 };
 
 extern ScriptState scriptState;

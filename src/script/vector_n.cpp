@@ -10,8 +10,10 @@
 
 #include "data/data_handler.h"
 #include "data/database.h"
+#include "data/printable_text.h"
 #include "engine/engine.h"
 #include "script/script_host.h"
+#include "script/script_memory.h"
 #include "script/typed_vectors.h"
 
 namespace script {
@@ -26,13 +28,34 @@ float VectorN::get(int i) const {
     return holds(i, 1) ? const_cast<VectorN*>(this)->data()[i] : 0.0f;
 }
 
-void VectorN::pushBack(float value) {
-    if (isView()) return;  // a window cannot grow
+namespace {
+
+int64_t heldBytes(const VectorN& v) {
+    return int64_t(v.elements.capacity() * sizeof(float));
+}
+
+// Runs `grow` on the elements if `count` elements fit the script memory limit, and accounts what the
+// elements then hold.
+template <class Grow>
+void growWithin(VectorN& v, int64_t count, Grow&& grow) {
+    const int64_t before = heldBytes(v);
+    if (!admitScriptMemory(count * int64_t(sizeof(float)) - before, count, "a vectorN")) return;
     try {
-        elements.push_back(value);
+        grow();
     } catch (const std::exception&) {
         raiseScriptException("Out of memory");
     }
+    accountScriptMemory(heldBytes(v) - before);
+}
+
+}  // namespace
+
+void VectorN::pushBack(float value) {
+    if (isView()) return;  // a window cannot grow
+    const int64_t needed = elements.size() < elements.capacity()
+                               ? int64_t(elements.size()) + 1
+                               : std::max<int64_t>(1, 2 * int64_t(elements.size()));
+    growWithin(*this, needed, [&] { elements.push_back(value); });
 }
 
 void VectorN::setGroup(int group, int size, const float* values) {
@@ -67,36 +90,24 @@ void VectorN::readNumbers(const char* text) {
 
 // ---- files ----
 
-bool isPathBelowCurrentDirectory(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
-    if (path.size() > 1 && path[1] == ':') return false;  // a drive letter
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("/\\", start);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-        start = end + 1;
+std::string formatFloatList(const std::vector<float>& values) {
+    std::string text;
+    text.reserve(values.size() * 12);
+    char number[64];
+    for (float v : values) {
+        std::snprintf(number, sizeof number, "%.8f ", v);
+        text += number;
     }
-    return true;
+    return text;
 }
 
 bool writeFloatList(const std::string& path, const std::vector<float>& values, std::string& error) {
-    if (!isPathBelowCurrentDirectory(path)) {
-        error += "refused: scripts may only write below the current directory";
+    if (!engine.database) {
+        error += path + " (no data store to write through)";
         return false;
     }
-    std::string local = path;
-    std::replace(local.begin(), local.end(), '\\', '/');
-    FILE* file = std::fopen(local.c_str(), "w");
-    if (!file) {
-        error += std::strerror(errno);
-        return false;
-    }
-    for (float v : values) std::fprintf(file, "%.8f ", v);
-    bool ok = std::fflush(file) == 0;
-    if (!ok) error += std::strerror(errno);
-    std::fclose(file);
-    return ok;
+    const std::string text = formatFloatList(values);
+    return engine.database->writeDemoFile(path, text.data(), text.size(), error);
 }
 
 // ---- transform_Twirl ----
@@ -136,34 +147,31 @@ namespace {
 
 using dx::Vector3;
 
+// A vectorN's own elements count against the script memory limit; a view's floats belong elsewhere.
 void construct(VectorN* self) {
     new (self) VectorN();
 }
 void constructSized(int count, VectorN* self) {
     new (self) VectorN();
-    try {
-        if (count > 0) self->elements.resize(static_cast<size_t>(count), 0.0f);
-    } catch (const std::exception&) {
-        raiseScriptException("Out of memory");
-    }
+    if (count > 0) growWithin(*self, count, [&] { self->elements.resize(static_cast<size_t>(count), 0.0f); });
+}
+// A copy takes the other's elements, or shows the same window.
+void copyFrom(const VectorN& other, VectorN& self) {
+    if (&other == &self) return;
+    self.viewData = other.viewData;
+    self.viewCount = other.viewCount;
+    growWithin(self, int64_t(other.elements.size()), [&] { self.elements = other.elements; });
 }
 void copyConstruct(const VectorN& other, VectorN* self) {
     new (self) VectorN();
-    try {
-        *self = other;
-    } catch (const std::exception&) {
-        raiseScriptException("Out of memory");
-    }
+    copyFrom(other, *self);
 }
 void destruct(VectorN* self) {
+    accountScriptMemory(-heldBytes(*self));
     self->~VectorN();
 }
 VectorN& assign(const VectorN& other, VectorN* self) {
-    try {
-        *self = other;
-    } catch (const std::exception&) {
-        raiseScriptException("Out of memory");
-    }
+    copyFrom(other, *self);
     return *self;
 }
 
@@ -206,7 +214,8 @@ void readFromFile(const std::string& name, VectorN* self) {
     std::string error;
     if (!engine.database->loadResource(name, handler, text, data::ZorDatabase::uniqueInstance, error,
                                        runningScriptDir())) {
-        std::printf("SCRIPT: vectorN.readFromFile: cannot load %s: %s\n", name.c_str(), error.c_str());
+        std::printf("SCRIPT: vectorN.readFromFile: cannot load %s\n", data::printableName(error).c_str());
+        std::fflush(stdout);
         return;
     }
     if (text.get()) self->readNumbers(text.get());
@@ -215,7 +224,8 @@ void readFromFile(const std::string& name, VectorN* self) {
 void writeToFile(const std::string& name, VectorN* self) {
     std::string error;
     if (!writeFloatList(name, self->elements, error)) {
-        std::printf("SCRIPT: vectorN.writeToFile: cannot write %s: %s\n", name.c_str(), error.c_str());
+        std::printf("SCRIPT: vectorN.writeToFile: cannot write %s\n", data::printableName(error).c_str());
+        std::fflush(stdout);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "script/watchdog.h"
+#include "data/printable_text.h"
 
 #include <cstdio>
 
@@ -33,8 +34,8 @@ void Watchdog::onLine(asIScriptContext* context, Watchdog* self) {
 }
 
 void reportTimeout(const std::string& scene, const std::string& function, double limitSeconds) {
-    std::printf("SCRIPT: [%s] %s ran longer than %g s and was stopped (--script-timeout)\n", scene.c_str(),
-                function.c_str(), limitSeconds);
+    std::printf("SCRIPT: [%s] %s ran longer than %g s and was stopped (--script-timeout)\n",
+                data::printableName(scene).c_str(), data::printableName(function).c_str(), limitSeconds);
     std::fflush(stdout);
 }
 

@@ -184,20 +184,24 @@ TEST_F(PlayerProcess, WithoutADisplayThePlayerSaysSoAndRendersHeadless) {
     EXPECT_EQ(firstPixel(folder / "shot.png"), 0xff000040u);
 }
 
-// A description path with a folder makes that folder current for the description, while the pictures are
-// read before that, from the folder the player started in.
-TEST_F(PlayerProcess, TheDescriptionFolderBecomesCurrentOnlyAfterThePictures) {
-    looseDemo(folder);
-    fs::remove(folder / "main.demo");
-    writeText(folder / "sub" / "main.demo", kDescription);
+// A loose demo is its description's folder: its pictures and files are found there, whatever folder
+// the player starts in; output names stay relative to where it started.
+TEST_F(PlayerProcess, ALooseDemoFindsItsOwnFilesWhateverTheWorkingFolder) {
+    looseDemo(folder / "sub");
     ProcessRun run = runPlayer(folder, "sub/main.demo --headless --screenshot 0 shot.png");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(fs::exists(folder / "shot.png")) << "output names are relative to where the player started";
 
     fs::remove_all(folder);
-    looseDemo(folder / "sub");
+    looseDemo(folder);
+    fs::remove(folder / "main.demo");
+    writeText(folder / "sub" / "main.demo", kDescription);
     run = runPlayer(folder, "sub/main.demo --headless --screenshot 0 shot.png");
     EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("splash.jpg (not found) in the demo's folder " + (folder / "sub").string()),
+              std::string::npos)
+        << "pictures beside the player's working folder are not the demo's:\n"
+        << run.output;
     EXPECT_NE(run.output.find("Error loading demo.dat (splash)"), std::string::npos) << run.output;
 }
 

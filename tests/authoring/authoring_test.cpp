@@ -36,9 +36,14 @@ std::string scene(const std::string& header) {
     return "{SCENE\n" + header + "\n}SCENE\n";
 }
 
+const std::string kShowcase = DP_SOURCE_DIR "/examples/showcase/";
+const char* const kPictures[] = {"splash.jpg", "loader.jpg", "loader_bar.jpg"};
+
 class Check : public ::testing::Test {
 protected:
     void SetUp() override {
+        for (const char* picture : kPictures)
+            test::writeFile(dir / picture, test::readFile(kShowcase + picture));
         test::writeFile(dir / "good.as", "void render(float t) { logPrint('frame'); }\n");
         test::writeFile(dir / "bad.as", "void render(float t) {\n  float x = 1\n}\n");
         test::writeFile(dir / "norender.as", "void init() {}\n");
@@ -89,8 +94,8 @@ TEST_F(Check, EveryProblemIsListed) {
     Result r = check("main.demo");
     EXPECT_EQ(r.exitCode, 1);
     for (const char* expected :
-         {"scene a (bad.as):", "Syntax error in script", "section (3, 1)", "Expected ',' or ';'",
-          "scene b (norender.as):", "No render() function", "scene c: scriplet missing.as not found"}) {
+         {"scene a (bad.as):", "Syntax error in script", "bad.as (3, 1)", "Expected ',' or ';'",
+          "scene b (norender.as):", "No render() function", "scene c: scriplet missing.as (not found)"}) {
         EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
     }
     EXPECT_NE(r.output.find("3 problems, 4 scenes, 1 scriplet compiled"), std::string::npos) << r.output;
@@ -99,14 +104,15 @@ TEST_F(Check, EveryProblemIsListed) {
     test::writeFile(dir / "nolayer.demo", "5\n\n{LAYER\n");
     r = check("broken.demo");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.output.find("inc.demo: the text ends in the middle of a record"), std::string::npos)
+    EXPECT_NE(r.output.find("inc.demo: the text ends inside a scene: no }SCENE after it"), std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("broken.demo: Error loading include i"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("broken.demo: line 4: Error loading include i"), std::string::npos) << r.output;
     r = check("nolayer.demo");
-    EXPECT_NE(r.output.find("nolayer.demo: Error searching for {LAYER"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("nolayer.demo: line 2: Error searching for {LAYER"), std::string::npos)
+        << r.output;
     r = check("absent.demo");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.output.find("absent.demo: missing or empty"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("absent.demo: not found"), std::string::npos) << r.output;
 }
 
 TEST(Showcase, TheBundledDemoIsClean) {
@@ -121,6 +127,7 @@ TEST_F(Check, PackagesAreCheckedLikeLooseFiles) {
             files.push_back({entry, std::vector<char>(text.begin(), text.end())});
         };
         add("main.demo", description);
+        for (const char* picture : kPictures) add(picture, test::readFile(dir / picture));
         add("scenes\\good.as", test::readFile(dir / "good.as"));
         add("scenes\\bad.as", test::readFile(dir / "bad.as"));
         std::string error;
@@ -139,7 +146,8 @@ TEST_F(Check, PackagesAreCheckedLikeLooseFiles) {
     r = check("broken.dat");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("scene a (scenes\\bad.as):"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("scene b: scriplet scenes\\gone.as not found"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("scene b: scriplet scenes\\gone.as (not in the package)"), std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("2 problems"), std::string::npos) << r.output;
 }
 

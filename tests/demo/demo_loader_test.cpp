@@ -1,5 +1,10 @@
 #include "demo/demo.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "demo/joystick_sequence.h"
 #include "demo_fixture.h"
 #include "render/light_schemes.h"
@@ -35,20 +40,23 @@ TEST_F(DemoFixture, MarkerRulesAndTheirMessages) {
          "  }LAYER\n{TIMETAGS!\n}TIMETAGS\n\n=={LIGHTS==\n}LIGHTS\n",
          true, ""},
         {"no file end of line", "5\n{LAYER\n}LAYER\n{TIMETAGS\n}TIMETAGS\n\n{LIGHTS\n}LIGHTS", true, ""},
-        {"{LAYER not on the second line", "5\n\n{LAYER\n}LAYER\n", false, "Error searching for {LAYER\n"},
+        {"{LAYER not on the second line", "5\n\n{LAYER\n}LAYER\n", false,
+         "line 2: Error searching for {LAYER\n"},
         {"scene without its end", "5\n{LAYER\n{SCENE\na a.as 0 10 0 0 0\n}LAYER\n", false,
-         "Error searching for }SCENE\n"},
+         "line 5: Error searching for }SCENE\n"},
         {"layer without its end", "5\n{LAYER\n{SCENE\na a.as 0 10 0 0 0\n}SCENE\nstray\n", false,
-         "Error searching for }LAYER\n"},
-        {"no time tags", "5\n{LAYER\n}LAYER\n{TIMETAG\n", false, "Error searching for {TIMETAGS\n"},
+         "line 6: Error searching for }LAYER\n"},
+        {"no time tags", "5\n{LAYER\n}LAYER\n{TIMETAG\n", false, "line 4: Error searching for {TIMETAGS\n"},
         {"lights right after the tags", blockFile("}LAYER\n", "", "{LIGHTS\n}LIGHTS\n"), false,
-         "Error searching for {LIGHTS\n"},
-        {"version 7", "7\n{LAYER\n}LAYER\n", false, ""},
-        {"truncated scene header", "5\n{LAYER\n{SCENE\na a.as 0", false, ""},
+         "line 7: Error searching for {LIGHTS\n"},
+        {"version 7", "7\n{LAYER\n}LAYER\n", false,
+         "line 1: format version 7 is newer than this player reads (1 to 6)\n"},
+        {"truncated scene header", "5\n{LAYER\n{SCENE\na a.as 0", false,
+         "line 4: expected the scene's end time (a number), but the text ends\n"},
         {"recursive include", blockFile(scene("i INCLUDE:inner.demo 0 10 0 0 0") + "}LAYER\n"), false,
-         "Dont event think of recursive demo inclusions !  Abort\nError loading include i\n"},
+         "line 4: Dont event think of recursive demo inclusions !  Abort\nline 4: Error loading include i\n"},
         {"old format include", blockFile(scene("i INCLUDE:old.demo 0 10 0 0 0") + "}LAYER\n"), false,
-         "CANNOT LOAD MIXED OLD FORMAT DEMOFILE IN INCLUDE MODE\nError loading include i\n"},
+         "line 1: CANNOT LOAD MIXED OLD FORMAT DEMOFILE IN INCLUDE MODE\nline 4: Error loading include i\n"},
     };
     write("inner.demo", blockFile(scene("x INCLUDE:other.demo 0 1 0 0 0") + "}LAYER\n"));
     write("old.demo", "4\n0\n0\n0\n0\n");
@@ -62,6 +70,62 @@ TEST_F(DemoFixture, MarkerRulesAndTheirMessages) {
         EXPECT_EQ(messages, c.message) << c.what;
     }
     EXPECT_FALSE(demo->load("missing.demo"));
+}
+
+// Every description that does not load says which file, which line and what should have stood there;
+// files that cannot be read say why, includes that leave the demo are refused by name.
+TEST_F(DemoFixture, DescriptionErrorsSayWhereAndWhatWasExpected) {
+    write("a.as", recordingScriplet("a"));
+    write("empty.demo", "");
+    write("../outside.demo", blockFile("}LAYER\n"));
+    const struct {
+        const char* what;
+        std::string file;
+        std::string messages;  // file: message, one per line
+    } cases[] = {
+        {"a word for a number", blockFile(scene("a a.as zero 10 0 0 0") + "}LAYER\n"),
+         "main: line 4: expected the scene's start time (a number), found \"zero\""},
+        {"a fraction for a count", blockFile(scene("a a.as 0 10 1.5 0 0") + "}LAYER\n"),
+         "main: line 4: expected the scene's camera flag (a whole number), found \".5\""},
+        {"a camera path cut short", blockFile("{SCENE\ncam x 0 10 0 1 0\n1 2 three\n}SCENE\n}LAYER\n"),
+         "main: line 5: expected the rest of a camera path record (numbers)"},
+        {"the text ends in the tags", "5\n{LAYER\n}LAYER\n{TIMETAGS\nintro 1.5\n",
+         "main: the text ends inside the {TIMETAGS block: no }TIMETAGS after it"},
+        {"a light scheme with a bad count", blockFile("}LAYER\n", "", "\n{LIGHTS\nsun 0 x\n}LIGHTS\n"),
+         "main: line 8: expected the scheme's number of lights (a whole number), found \"x\""},
+        {"a line too long", "5\n" + std::string(2000, 'x') + "\n",
+         "main: line 2 is longer than 1023 characters"},
+        {"no version", "{LAYER\n",
+         "main: line 1: expected the format version (a whole number), found \"{LAYER\""},
+        {"an empty include", blockFile(scene("i INCLUDE:empty.demo 0 10 0 0 0") + "}LAYER\n"),
+         "empty.demo: empty\nmain: line 4: Error loading include i"},
+        {"a missing include", blockFile(scene("i INCLUDE:gone.demo 0 10 0 0 0") + "}LAYER\n"),
+         "gone.demo: not found\nmain: line 4: Error loading include i"},
+        {"an absolute include", blockFile(scene("i INCLUDE:/etc/hostname 0 10 0 0 0") + "}LAYER\n"),
+         "/etc/hostname: refused: an absolute path, outside the demo\nmain: line 4: Error loading include i"},
+        {"an include outside", blockFile(scene("i INCLUDE:..\\outside.demo 0 10 0 0 0") + "}LAYER\n"),
+         "..\\outside.demo: refused: \"..\" leads out of the demo\nmain: line 4: Error loading include i"},
+    };
+    demo->onLoadMessage = [this](const std::string& file, const std::string& m) {
+        messages += (messages.empty() ? "" : "\n") + file + ": " + m.substr(0, m.find_last_not_of('\n') + 1);
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "main" + std::to_string(n++);
+        write(name, c.file);
+        messages.clear();
+        EXPECT_FALSE(demo->load(name)) << c.what;
+        std::string expected = c.messages;
+        for (size_t at = 0; (at = expected.find("main: ", at)) != std::string::npos; at += name.size() + 2)
+            expected.replace(at, 6, name + ": ");
+        EXPECT_EQ(messages.substr(0, expected.size()), expected) << c.what << "\n" << messages;
+    }
+    messages.clear();
+    EXPECT_FALSE(demo->load("missing.demo"));
+    EXPECT_EQ(messages, "missing.demo: not found");
+    messages.clear();
+    EXPECT_FALSE(demo->load("empty.demo"));
+    EXPECT_EQ(messages, "empty.demo: empty");
 }
 
 TEST_F(DemoFixture, ScenesKeepStartOrderAndEmptyLayersCount) {
@@ -218,23 +282,63 @@ TEST_F(DemoFixture, CountFormat) {
     EXPECT_EQ(speed, "3");
 }
 
-TEST_F(DemoFixture, CompileErrorsEndTheProgramUnlessCollected) {
-    write("bad.as", "void render(float t) { nonsense }\n");
-    write("main.demo",
-          blockFile(scene("bad bad.as 0 1 0 0 0") + scene("gone missing.as 0 1 0 0 0") + "}LAYER\n"));
+// A scene that cannot be compiled, or whose scriplet cannot be read, cannot play: the program ends
+// with the details on lines of their own before the report, unless a tool collects them.
+TEST_F(DemoFixture, CompileErrorsAndUnreadableScripletsEndTheProgramUnlessCollected) {
+    write("bad.as", "extern float speed = 1;\nvoid render(float t) {\n  nonsense\n}\n");
+    write("empty.as", "");
+    write("main.demo", blockFile(scene("bad bad.as 0 1 0 0 0") + scene("gone missing.as 0 1 0 0 0") +
+                                 scene("void empty.as 0 1 0 0 0") + "}LAYER\n"));
     std::string collected;
     demo->onCompileError = [&](const std::string& s, const std::string& f, const std::string& e) {
         collected += s + " (" + f + "): " + e;
     };
+    demo->onMissingScriplet = [&](const std::string& s, const std::string& f, const std::string& why) {
+        collected += s + " (" + f + "): " + why + "\n";
+    };
     ASSERT_TRUE(demo->load("main.demo"));
-    EXPECT_NE(collected.find("bad (bad.as): Syntax error in script"), std::string::npos) << collected;
+    EXPECT_NE(collected.find("bad (bad.as): Syntax error in script\nbad.as (4, 1) : Error   : Expected ';'"),
+              std::string::npos)
+        << collected;
+    EXPECT_NE(collected.find("gone (missing.as): missing.as (not found)"), std::string::npos) << collected;
+    EXPECT_NE(collected.find("void (empty.as): empty.as (empty)"), std::string::npos) << collected;
     EXPECT_FALSE(demo->findScene("bad").compiled);
-    EXPECT_FALSE(demo->findScene("gone").compiled) << "a missing scriplet only leaves the scene out";
+    EXPECT_FALSE(demo->findScene("gone").compiled);
 
     demo->onCompileError = nullptr;
-    write("again.demo", test::readFile(dir / "main.demo"));
+    demo->onMissingScriplet = nullptr;
+    write("again.demo", blockFile(scene("bad bad.as 0 1 0 0 0") + "}LAYER\n"));
     EXPECT_EXIT(demo->load("again.demo"), ::testing::ExitedWithCode(255),
                 "Error compiling scene \\(bad\\) - Abort");
+    write("gone.demo", blockFile(scene("gone missing.as 0 1 0 0 0") + "}LAYER\n"));
+    EXPECT_EXIT(demo->load("gone.demo"), ::testing::ExitedWithCode(255),
+                "Error compiling scene \\(gone\\) - Abort");
+}
+
+// The details go to stdout before the report, each on its own line: the compiler's message with the
+// file and line, the offending line, and the caret.
+TEST_F(DemoFixture, CompileErrorDetailsKeepTheirLines) {
+    write("bad.as", "extern float speed = 1;\nvoid render(float t) {\n  int x = 1 +;\n}\n");
+    write("main.demo", blockFile(scene("bad bad.as 0 1 0 0 0") + "}LAYER\n"));
+    demo->onCompileError = nullptr;
+    const pid_t child = fork();
+    if (child == 0) {
+        std::freopen((dir / "out.txt").c_str(), "w", stdout);
+        std::freopen((dir / "err.txt").c_str(), "w", stderr);
+        demo->load("main.demo");
+        std::_Exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255);
+    EXPECT_EQ(test::readFile(dir / "out.txt"),
+              "DEMO: scene bad (bad.as):\n"
+              "Syntax error in script\n"
+              "bad.as (3, 14) : Error   : Expected expression value\n"
+              "bad.as (3, 14) : Error   : Instead found ';'\n"
+              "  int x = 1 +;\n"
+              "             ^\n");
+    EXPECT_EQ(test::readFile(dir / "err.txt"), "Demo Error: Error compiling scene (bad) - Abort\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "script/nesting_limit.h"
 #include "script_test_support.h"
 
 namespace {
@@ -7,36 +8,94 @@ namespace {
 using script_test::compileOk;
 using script_test::scriplet;
 
-TEST(Compile, SyntaxErrorShowsTheProcessedLineAndACaret) {
+TEST(Compile, SyntaxErrorNamesTheFileAndShowsTheLineAndACaret) {
     script::ScriptHost host;
     std::string error;
-    EXPECT_FALSE(host.compile("s", "void render(float t) {\n  int x = 1 +;\n}\n", error));
+    EXPECT_FALSE(host.compile("s", "void render(float t) {\n  int x = 1 +;\n}\n", error, "scenes\\s.as"));
     EXPECT_EQ(error,
               "Syntax error in script\n"
-              "section (2, 14) : Error   : Expected expression value\n"
-              "section (2, 14) : Error   : Instead found ';'\n"
+              "scenes\\s.as (2, 14) : Error   : Expected expression value\n"
+              "scenes\\s.as (2, 14) : Error   : Instead found ';'\n"
               "  int x = 1 +;\r\n"
               "             ^\r\n");
     EXPECT_EQ(host.findModule("s"), nullptr);
 }
 
-TEST(Compile, ErrorBelowExternsIsReportedRowsEarlier) {
-    // The error stands in file line 5; each of the three extern lines was joined with the next.
-    script::ScriptHost host;
-    std::string error;
-    EXPECT_FALSE(host.compile(
-        "s", "extern float a;\nextern float b;\nextern float c;\nvoid render(float t) {\n  int x = 1 +;\n}\n",
-        error));
-    EXPECT_NE(error.find("section (2, 14) : Error"), std::string::npos) << error;
-    EXPECT_NE(error.find("\n  int x = 1 +;\r\n             ^\r\n"), std::string::npos) << error;
+// Each extern line is joined with the next before the compiler sees the text; the message still names
+// the line of the file, its own column, and shows that line.
+TEST(Compile, ErrorBelowExternsIsReportedAtItsOwnLine) {
+    const struct {
+        std::string source, place, shown;
+    } cases[] = {
+        {"extern float a;\nextern float b;\nextern float c;\nvoid render(float t) {\n  int x = 1 +;\n}\n",
+         "s.as (5, 14) : Error", "\n  int x = 1 +;\r\n             ^\r\n"},
+        // The error on the line an extern was joined with.
+        {"extern float a = 1;\nint y = 2 +;\nvoid render(float t) {}\n", "s.as (2, 12) : Error",
+         "\nint y = 2 +;\r\n           ^\r\n"},
+    };
+    for (const auto& c : cases) {
+        script::ScriptHost host;
+        std::string error;
+        EXPECT_FALSE(host.compile("s", c.source, error, "s.as"));
+        EXPECT_NE(error.find(c.place), std::string::npos) << error;
+        EXPECT_NE(error.find(c.shown), std::string::npos) << error;
+    }
 }
 
 TEST(Compile, IndentedExternIsLeftToTheCompilerWhichRejectsIt) {
     script::ScriptHost host;
     std::string error;
-    EXPECT_FALSE(host.compile("s", scriplet("  extern float x;"), error));
-    EXPECT_EQ(error.rfind("Syntax error in script\nsection (1, ", 0), 0u) << error;
+    EXPECT_FALSE(host.compile("s", scriplet("  extern float x;"), error, "s.as"));
+    EXPECT_EQ(error.rfind("Syntax error in script\ns.as (1, ", 0), 0u) << error;
     EXPECT_NE(error.find("  extern float x;\r\n"), std::string::npos) << error;
+}
+
+// Nesting the compiler would recurse through until the stack ends (or compile for minutes) is refused
+// before the compiler sees it, with the place it goes too deep; nesting below the limits compiles.
+TEST(Compile, NestingBeyondTheLimitsIsRefusedWithItsPlace) {
+    auto repeat = [](const std::string& text, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += text;
+        return out;
+    };
+    const int limit = script::kMaxNesting;
+    const struct {
+        std::string what, body;
+        bool compiles;
+        std::string message;
+    } cases[] = {
+        {"brackets at the limit", "float x = " + repeat("(", limit - 2) + "1" + repeat(")", limit - 2) + ";",
+         true, ""},
+        {"brackets past it", "float x = " + repeat("(", 5000) + "1" + repeat(")", 5000) + ";", false,
+         "nested deeper than 1000 levels"},
+        {"nested calls", "float x = " + repeat("abs(", 5000) + "1" + repeat(")", 5000) + ";", false,
+         "nested deeper than 1000 levels"},
+        {"else-if chain", "int a = 0; if (a == 0) a = 1;" + repeat(" else if (a == 1) a = 2;", 3000), false,
+         "nested deeper than 1000 levels"},
+        {"if inside if", "int a = 0; " + repeat("if (a == 0) ", 3000) + "a = 1;", false,
+         "nested deeper than 1000 levels"},
+        {"chained assignments", "int a = 0; " + repeat("a = ", 3000) + "1;", false,
+         "nested deeper than 1000 levels"},
+        {"chained conditions", "int a = 0; int b = " + repeat("a == 0 ? 1 : ", 100) + "2;", false,
+         "more than 64 conditions (?:) in one statement"},
+        {"conditions in separate statements", "int a = 0;" + repeat(" a = a == 0 ? 1 : 2;", 500), true, ""},
+        {"many short else-if chains", repeat("if (t > 0) t = 1; else if (t < 0) t = 2; else t = 3;\n", 2000),
+         true, ""},
+        {"brackets in strings and comments",
+         "string s = '(((((';\n// " + repeat("(", 5000) + "\n/* " + repeat("{", 5000) + " */", true, ""},
+    };
+    for (const auto& c : cases) {
+        script::ScriptHost host;
+        std::string error;
+        const bool compiled =
+            host.compile("s", "void render(float t) {\n" + c.body + "\n}\n", error, "deep.as");
+        EXPECT_EQ(compiled, c.compiles) << c.what << ": " << error.substr(0, 300);
+        if (!c.compiles) {
+            EXPECT_EQ(error.rfind("Syntax error in script\ndeep.as (2, ", 0), 0u)
+                << c.what << ": " << error.substr(0, 300);
+            EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error.substr(0, 300);
+        }
+    }
 }
 
 TEST(Compile, FailuresAndTheirTexts) {

@@ -197,7 +197,7 @@ TEST_F(ScriptDirectory, UnreadableFileLeavesTheValuesAndSaysWhy) {
         host, "s", "vectorN v(2);\nvoid render(float t) { v.set(0, 7); v.readFromFile(\"absent.txt\"); }\n");
     CaptureStdout();
     host.callEntry("s", script::EntryKind::Render);
-    EXPECT_EQ(GetCapturedStdout(), "SCRIPT: vectorN.readFromFile: cannot load absent.txt: absent.txt\n");
+    EXPECT_EQ(GetCapturedStdout(), "SCRIPT: vectorN.readFromFile: cannot load absent.txt\n");
     EXPECT_EQ(global<script::VectorN>(m, "v").elements, (std::vector<float>{7, 0}));
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/database_filesystem.h"
+#include "engine/engine.h"
 #include "script/resource_arrays.h"
 #include "script/vector_n.h"
 #include "script_test_support.h"
@@ -184,25 +186,25 @@ TEST(VectorN, ReadNumbersFillsExistingElementsUntilTheTextStops) {
     EXPECT_EQ(v.count(), 4);
 }
 
-TEST(VectorN, WriteToFileStaysBelowTheCurrentDirectory) {
-    for (const char* refused : {"/tmp/x.txt", "\\x.txt", "..\\x.txt", "a/../../x.txt", "C:\\x.txt", ""})
-        EXPECT_FALSE(script::isPathBelowCurrentDirectory(refused)) << refused;
-    for (const char* allowed : {"x.txt", "out\\x.txt", "a..b.txt", "./x.txt"})
-        EXPECT_TRUE(script::isPathBelowCurrentDirectory(allowed)) << allowed;
-
+// vectorN.writeToFile goes through the data store's one write function: into the demo's write folder,
+// and nowhere else.
+TEST(VectorN, WriteToFileStaysInTheWriteFolder) {
     auto dir = std::filesystem::temp_directory_path() / ("dp_vectorn_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir / "sub");
-    auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    data::ZorDatabaseFilesystem store;
+    store.writeFolder().setFolder((dir / "demo").string());
+    engine.database = &store;
     std::string error;
     EXPECT_TRUE(script::writeFloatList("sub\\list.txt", {1.0f, -0.5f, 1.0f / 3.0f}, error)) << error;
-    EXPECT_FALSE(script::writeFloatList("../escape.txt", {1.0f}, error));
-    EXPECT_FALSE(script::writeFloatList("missing/dir.txt", {1.0f}, error));
-    std::filesystem::current_path(previous);
-    std::ifstream in(dir / "sub" / "list.txt");
+    for (const char* refused : {"/tmp/x.txt", "\\x.txt", "..\\x.txt", "a/../../x.txt", "C:\\x.txt", ""}) {
+        error.clear();
+        EXPECT_FALSE(script::writeFloatList(refused, {1.0f}, error)) << refused;
+        EXPECT_NE(error.find(refused), std::string::npos) << error;
+    }
+    engine.database = nullptr;
+    std::ifstream in(dir / "demo" / "sub" / "list.txt");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "1.00000000 -0.50000000 0.33333334 ");
-    EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
     std::filesystem::remove_all(dir);
 }
 

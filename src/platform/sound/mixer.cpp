@@ -8,7 +8,7 @@
 
 #include "platform/sound/music_channel.h"
 #include "platform/sound/sample.h"
-#include "platform/sound/source_stream.h"
+#include "platform/sound/source_pcm.h"
 
 namespace sound {
 
@@ -69,8 +69,13 @@ Mixer::~Mixer() = default;
 // ---- Music ----
 
 Handle Mixer::createStream(const void* data, size_t size, std::string& error) {
-    auto source = StreamSource::open(data, size, error);
-    if (!source) return 0;
+    std::shared_ptr<const DecodedSound> sound = decodeStream(data, size, error);
+    return sound ? createStream(std::move(sound)) : 0;
+}
+
+Handle Mixer::createStream(std::shared_ptr<const DecodedSound> sound) {
+    if (!sound) return 0;
+    auto source = std::make_unique<PcmSource>(std::move(sound));
     std::lock_guard lock(state_->mutex);
     Handle h = state_->next(Kind::music);
     state_->music[h] = std::make_unique<MusicChannel>(h, std::move(source), false);

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/sound/decoded_sound.h"
 #include "platform/sound/format.h"
 #include "platform/sound/source_module.h"
 #include "platform/sound/spectrum.h"
@@ -53,10 +54,12 @@ public:
     // ---- Music ----
 
     // Opens a WAV, Ogg Vorbis, FLAC or MP3 file (or another format reader.h names) held in memory as a
-    // stream.
-    // The stream decodes as it plays, straight from `data`, which must stay valid until freeMusic. A
-    // stream plays once and never loops. Returns 0 with a reason appended to `error` on failure.
+    // stream. The whole stream is decoded now (decoded_sound.h), so the bytes may be freed afterwards,
+    // and positions are exact. A stream plays once and never loops. Returns 0 with a reason appended to
+    // `error` on failure.
     Handle createStream(const void* data, size_t size, std::string& error);
+    // A stream over sound decoded beforehand (decodeStream, on any thread).
+    Handle createStream(std::shared_ptr<const DecodedSound> sound);
     // Loads a tracker module (MOD, XM, S3M, IT, ...) from memory; the module keeps its own copy.
     Handle loadModule(const void* data, size_t size, const ModuleOptions& options, std::string& error);
     // Stops and frees a stream or module; its syncs go with it.

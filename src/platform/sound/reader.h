@@ -1,10 +1,12 @@
 #pragma once
 // Decoders of audio files held in memory, behind one interface: float frames at the file's own rate
-// and channel count, positioned by frame.
+// and channel count, read from the start to the end. There is no seeking: positioning a decoder runs
+// its library's most fragile code on the file's data (a damaged Ogg Vorbis stream crashes
+// libvorbisfile's seek), so streams are decoded whole instead (decoded_sound.h).
 //
 // Which library decodes what, and why:
-//   Ogg Vorbis  libvorbisfile  sample-exact seeking (libsndfile 1.2.0 lands up to a block off)
-//   MP3         libmpg123      sample-exact seeking with gapless trimming (libsndfile 1.2.0's is not)
+//   Ogg Vorbis  libvorbisfile  libsndfile 1.2.0's Ogg Vorbis reader leaks on damaged streams
+//   MP3         libmpg123      gapless trimming (libsndfile 1.2.0 has none)
 //   the rest    libsndfile     WAV, FLAC, AIFF, Ogg Opus and every other format it reads
 
 #include <cstddef>
@@ -24,8 +26,6 @@ public:
     // Reads up to `frames` interleaved frames; returns the frames read, 0 at the end (or on an error
     // mid-stream, which ends the sound there).
     virtual int64_t read(float* out, int64_t frames) = 0;
-    // Moves to a frame; false when the decoder cannot get there.
-    virtual bool seek(int64_t frame) = 0;
 
 protected:
     int channels_ = 0;

@@ -1,4 +1,4 @@
-// libmpg123 over memory: MPEG audio layers 1-3, gapless, with sample-exact seeking.
+// libmpg123 over memory: MPEG audio layers 1-3, gapless, read from start to end.
 
 #include <mpg123.h>
 
@@ -28,11 +28,6 @@ public:
         // Gapless: the encoder's padding is trimmed, so frame 0 is the first frame that was encoded.
         // Quiet: the decoder's remarks on damaged frames would go to stderr.
         mpg123_param(handle_, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
-        // After a seek the decoder re-reads frames before the target to refill the bit reservoir. Its
-        // default of 4 is too few for low-bitrate VBR files, whose small frames let the reservoir reach
-        // back further; a seek then starts with silence and noise. 16 frames covers the reservoir's
-        // 511-byte reach at any bitrate and costs a few milliseconds of decoding per seek.
-        mpg123_param(handle_, MPG123_PREFRAMES, 16, 0.0);
         mpg123_format_none(handle_);
         for (const long* rate = rates(); *rate; ++rate)
             mpg123_format(handle_, *rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
@@ -45,8 +40,7 @@ public:
             return fail(error, mpg123_strerror(handle_));
         rate_ = static_cast<int>(rate);
         channels_ = channels;
-        // Scanning reads every frame header once: exact length and a seek index for the whole file.
-        if (mpg123_scan(handle_) != MPG123_OK) return fail(error, mpg123_strerror(handle_));
+        // The length the headers state (no scan: scanning seeks through the data); only a hint.
         off_t length = mpg123_length(handle_);
         frames_ = length > 0 ? static_cast<int64_t>(length) : 0;
         return true;
@@ -56,18 +50,14 @@ public:
         size_t bytes = static_cast<size_t>(frames) * static_cast<size_t>(channels_) * sizeof(float);
         size_t done = 0;
         int err = mpg123_read(handle_, out, bytes, &done);
-        // The decoder announces its format again after a seek; as long as it is the same one, that is
-        // only a notice.
+        // The decoder may announce its format again; as long as it is the same one, that is only a
+        // notice.
         while (err == MPG123_NEW_FORMAT && done == 0 && sameFormat())
             err = mpg123_read(handle_, out, bytes, &done);
         // A different format mid-file (a concatenation of different files) ends the sound: its frames
         // would be misread with this reader's layout.
         if (err != MPG123_OK && err != MPG123_DONE && done == 0) return 0;
         return static_cast<int64_t>(done / (static_cast<size_t>(channels_) * sizeof(float)));
-    }
-
-    bool seek(int64_t frame) override {
-        return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == frame;
     }
 
 private:

@@ -36,8 +36,6 @@ public:
         return n > 0 ? n : 0;
     }
 
-    bool seek(int64_t frame) override { return info_.seekable && sf_seek(file_, frame, SEEK_SET) == frame; }
-
 private:
     static SndfileReader& self(void* user) { return *static_cast<SndfileReader*>(user); }
     static sf_count_t length(void* user) { return self(user).cursor_.size; }

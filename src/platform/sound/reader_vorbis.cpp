@@ -1,4 +1,4 @@
-// libvorbisfile over memory: Ogg Vorbis, with sample-exact seeking.
+// libvorbisfile over memory: Ogg Vorbis, read from start to end.
 
 #include <vorbis/vorbisfile.h>
 
@@ -54,8 +54,6 @@ public:
         }
         return done;
     }
-
-    bool seek(int64_t frame) override { return ov_pcm_seek(&file_, frame) == 0; }
 
 private:
     static VorbisReader& self(void* user) { return *static_cast<VorbisReader*>(user); }

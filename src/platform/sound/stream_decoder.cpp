@@ -1,6 +1,4 @@
-#include "platform/sound/source_stream.h"
-
-#include <cmath>
+#include "platform/sound/stream_decoder.h"
 
 #include "platform/sound/format.h"
 
@@ -10,20 +8,21 @@ namespace {
 constexpr size_t kBlockFrames = 1024;
 }
 
-std::unique_ptr<StreamSource> StreamSource::open(const void* data, size_t size, std::string& error) {
-    std::unique_ptr<StreamSource> source(new StreamSource);
-    source->reader_ = openReader(data, size, error);
-    if (!source->reader_) return nullptr;
-    const PcmReader& reader = *source->reader_;
-    source->channels_ = reader.channels();
-    source->step_ = static_cast<double>(reader.rate()) / kOutputRate;
-    source->length_ = static_cast<int64_t>(static_cast<double>(reader.frames()) / source->step_);
-    source->block_.resize(kBlockFrames * static_cast<size_t>(reader.channels()));
-    source->restart(0.0);
-    return source;
+std::unique_ptr<StreamDecoder> StreamDecoder::open(const void* data, size_t size, std::string& error) {
+    std::unique_ptr<StreamDecoder> decoder(new StreamDecoder);
+    decoder->reader_ = openReader(data, size, error);
+    if (!decoder->reader_) return nullptr;
+    const PcmReader& reader = *decoder->reader_;
+    decoder->channels_ = reader.channels();
+    decoder->step_ = static_cast<double>(reader.rate()) / kOutputRate;
+    decoder->length_ = static_cast<int64_t>(static_cast<double>(reader.frames()) / decoder->step_);
+    decoder->block_.resize(kBlockFrames * static_cast<size_t>(reader.channels()));
+    decoder->haveCurrent_ = decoder->pull(decoder->current_);
+    decoder->haveNext_ = decoder->haveCurrent_ && decoder->pull(decoder->next_);
+    return decoder;
 }
 
-bool StreamSource::pull(float frame[2]) {
+bool StreamDecoder::pull(float frame[2]) {
     if (blockRead_ == blockFrames_) {
         int64_t n = reader_->read(block_.data(), kBlockFrames);
         blockFrames_ = n > 0 ? static_cast<size_t>(n) : 0;
@@ -38,14 +37,7 @@ bool StreamSource::pull(float frame[2]) {
     return true;
 }
 
-void StreamSource::restart(double phase) {
-    blockFrames_ = blockRead_ = 0;
-    phase_ = phase;
-    haveCurrent_ = pull(current_);
-    haveNext_ = haveCurrent_ && pull(next_);
-}
-
-size_t StreamSource::read(float* out, size_t frames, std::vector<Strike>*) {
+size_t StreamDecoder::read(float* out, size_t frames) {
     size_t produced = 0;
     while (produced < frames && haveCurrent_) {
         // Past the last file frame there is nothing to interpolate towards; hold the last value for
@@ -64,14 +56,6 @@ size_t StreamSource::read(float* out, size_t frames, std::vector<Strike>*) {
         }
     }
     return produced;
-}
-
-int64_t StreamSource::seek(int64_t frame) {
-    double fileFrame = static_cast<double>(frame) * step_;
-    auto whole = static_cast<int64_t>(std::floor(fileFrame));
-    if (!reader_->seek(whole)) return -1;
-    restart(fileFrame - static_cast<double>(whole));
-    return frame;
 }
 
 }  // namespace sound
