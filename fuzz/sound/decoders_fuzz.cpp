@@ -1,6 +1,8 @@
 // Every decoder the sound library opens from memory, fed the same bytes: streams (libsndfile,
-// libvorbisfile, libmpg123), tracker modules (libopenmpt) and samples. Whatever opens is played,
-// positioned and played again, so the decoders' seek and read paths see the damaged data too.
+// libvorbisfile, libmpg123, decoded whole), tracker modules (libopenmpt) and samples. Whatever opens is
+// played, positioned and played again. The seeds include damaged Ogg Vorbis streams whose pages carry
+// correct checksums, so the damage reaches the decoder (granule positions out of order, segment tables
+// that disagree with their bodies, broken header packets).
 
 #include <cstddef>
 #include <cstdint>

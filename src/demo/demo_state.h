@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
-#include <string>
 
 #include "demo/current_scene.h"
 #include "demo/game_pads.h"
@@ -31,8 +29,6 @@ struct DemoState {
     std::map<int, JoystickState> joystickStates;
     // The clock reading at the first getAbsoluteTime call, which scripts measure from; unset before it.
     std::optional<uint32_t> absoluteTimeOrigin;
-    // Files a script asked for that could not be read, each said once (a script may ask every frame).
-    std::set<std::string> reportedUnreadable;
 };
 
 extern DemoState demoState;

@@ -32,6 +32,7 @@
 #include "script/api_table.h"
 #include "script/script_host.h"
 #include "script/script_memory.h"
+#include "script/script_state.h"
 
 namespace demo {
 namespace {
@@ -397,7 +398,7 @@ void loadStringFromFile(const std::string& name, std::string& out) {
         script::assignScriptString(out, text.get(), "the text of a file");
         return;
     }
-    if (demoState.reportedUnreadable.insert(name).second) {
+    if (script::scriptState.reportedFileFailures.insert("read|" + name).second) {
         std::printf("SCRIPT: loadStringFromFile: %s\n", data::printableName(error).c_str());
         std::fflush(stdout);
     }

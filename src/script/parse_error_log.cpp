@@ -1,5 +1,7 @@
 #include "script/parse_error_log.h"
 
+#include <algorithm>
+
 namespace script {
 
 namespace {
@@ -38,7 +40,22 @@ void LogParseError::record(asEMsgType type, int row, int column, const std::stri
     holdsError_ = holdsError_ || isError;
 
     text_ = messages_;
-    if (row > 0) text_ += at.text + "\r\n" + std::string(at.column > 1 ? at.column - 1 : 0, ' ') + "^\r\n";
+    if (row > 0) text_ += shownLine(at.text, at.column);
+}
+
+std::string shownLine(const std::string& line, int column) {
+    // A line of thousands of characters (a hostile scriplet's) is shown around the column only.
+    constexpr int kBefore = 60, kAfter = 40;
+    int from = 0;
+    std::string shown = line;
+    if (int(line.size()) > kBefore + kAfter + 20) {
+        from = std::max(0, column - 1 - kBefore);
+        shown = (from > 0 ? "..." : "") + line.substr(size_t(from), size_t(kBefore + kAfter)) +
+                (size_t(from + kBefore + kAfter) < line.size() ? "..." : "");
+        if (from > 0) from -= 3;
+    }
+    const int caret = std::max(0, column - 1 - from);
+    return shown + "\r\n" + std::string(size_t(caret), ' ') + "^\r\n";
 }
 
 }  // namespace script

@@ -30,6 +30,8 @@ public:
     // Adds a message of our own about the processed text at `row`, `column` (from 1).
     void addError(int row, int column, const std::string& text);
     const std::string& text() const { return text_; }
+    // The file messages name.
+    const std::string& file() const { return file_; }
 
 private:
     void record(asEMsgType type, int row, int column, const std::string& text);
@@ -41,5 +43,9 @@ private:
     std::string place_;     // file, line and column of the kept messages
     bool holdsError_ = false;
 };
+
+// The line of a message and a caret under `column` (from 1), each ending in "\r\n"; a very long line is
+// cut to the part around the column.
+std::string shownLine(const std::string& line, int column);
 
 }  // namespace script

@@ -34,8 +34,9 @@ void discard(asIScriptEngine* engine, asIScriptContext* context) {
 }
 
 // Global variable initialisers are script code too, so they run in our context under the watchdog
-// rather than inside Build where nothing could stop them.
-bool initialiseGlobals(ScriptModule& m, double timeoutSeconds);
+// rather than inside Build where nothing could stop them. When one stops, `why` says where and why.
+bool initialiseGlobals(ScriptModule& m, double timeoutSeconds, const PreprocessResult& processed,
+                       const std::string& fileName, std::string& why);
 
 // The compiler recurses for every level of nesting. The scriplet's nesting is measured beforehand
 // (nesting_limit.h); the build itself runs on a stack many times what that limit needs, so that no
@@ -119,14 +120,20 @@ bool ScriptHost::compile(const std::string& moduleName, const std::string& sourc
     NestingProblem tooDeep;
     const bool nestingFits = withinNestingLimits(processed.text, tooDeep);
     if (!nestingFits) log.addError(tooDeep.row, tooDeep.column, tooDeep.what + "; not compiled");
-    bool built = added && nestingFits && buildOnLargeStack(*m->module) >= 0;
+    const bool built = added && nestingFits && buildOnLargeStack(*m->module) >= 0;
     m->context = m->engine->CreateContext();
     m->watchdog = std::make_unique<Watchdog>(m->context, scriptTimeoutSeconds);
-    built = built && initialiseGlobals(*m, scriptTimeoutSeconds);
+    std::string initialisation;
+    const bool initialised =
+        built && initialiseGlobals(*m, scriptTimeoutSeconds, processed, log.file(), initialisation);
     m->engine->SetMessageCallback(asFUNCTION(printEngineMessage), &m->name, asCALL_CDECL);
     if (!added) return false;
     if (!built) {
         error += "Syntax error in script\n" + log.text();
+        return false;
+    }
+    if (!initialised) {
+        error += initialisation;
         return false;
     }
     if (!m->module->GetFunctionByDecl("void render(float)")) {
@@ -258,11 +265,28 @@ bool ScriptHost::getExternFloat(const std::string& name, const std::string& modu
 
 namespace {
 
-bool initialiseGlobals(ScriptModule& m, double timeoutSeconds) {
+bool initialiseGlobals(ScriptModule& m, double timeoutSeconds, const PreprocessResult& processed,
+                       const std::string& fileName, std::string& why) {
     m.watchdog->arm();
-    int result = m.module->ResetGlobalVars(m.context);
+    const int result = m.module->ResetGlobalVars(m.context);
     if (m.watchdog->fired()) reportTimeout(m.name, "global variable initialisation", timeoutSeconds);
-    return result >= 0;
+    if (result >= 0) return true;
+    why = "Global variables could not be initialised\n" + fileName;
+    if (m.context->GetState() == asEXECUTION_EXCEPTION) {
+        int column = 0;
+        const int row = m.context->GetExceptionLineNumber(&column);
+        const SourcePosition at = sourcePosition(processed, row, column);
+        const char* text = m.context->GetExceptionString();
+        why += " (" + std::to_string(at.line) + ", " + std::to_string(at.column) +
+               ") : " + (text ? text : "") + "\n" + shownLine(at.text, at.column);
+    } else {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", timeoutSeconds);
+        why += m.watchdog->fired() ? std::string(": stopped after ") + seconds + " s (--script-timeout)\n"
+                                   : std::string(": the initialisation did not finish\n");
+    }
+    m.context->Unprepare();
+    return false;
 }
 
 }  // namespace

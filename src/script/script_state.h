@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "script/api_table.h"
@@ -25,6 +26,8 @@ struct ScriptState {
     std::string letterResult;
     // What scripts' strings and arrays hold, and the limit (--script-memory).
     ScriptMemory memory;
+    // Files scripts failed to read or write, each said once (a script may try every frame).
+    std::set<std::string> reportedFileFailures;
 };
 
 extern ScriptState scriptState;

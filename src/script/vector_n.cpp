@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "script/script_host.h"
 #include "script/script_memory.h"
+#include "script/script_state.h"
 #include "script/typed_vectors.h"
 
 namespace script {
@@ -214,8 +215,10 @@ void readFromFile(const std::string& name, VectorN* self) {
     std::string error;
     if (!engine.database->loadResource(name, handler, text, data::ZorDatabase::uniqueInstance, error,
                                        runningScriptDir())) {
-        std::printf("SCRIPT: vectorN.readFromFile: cannot load %s\n", data::printableName(error).c_str());
-        std::fflush(stdout);
+        if (scriptState.reportedFileFailures.insert("read|" + name).second) {
+            std::printf("SCRIPT: vectorN.readFromFile: cannot load %s\n", data::printableName(error).c_str());
+            std::fflush(stdout);
+        }
         return;
     }
     if (text.get()) self->readNumbers(text.get());
@@ -224,8 +227,10 @@ void readFromFile(const std::string& name, VectorN* self) {
 void writeToFile(const std::string& name, VectorN* self) {
     std::string error;
     if (!writeFloatList(name, self->elements, error)) {
-        std::printf("SCRIPT: vectorN.writeToFile: cannot write %s\n", data::printableName(error).c_str());
-        std::fflush(stdout);
+        if (scriptState.reportedFileFailures.insert("write|" + name).second) {
+            std::printf("SCRIPT: vectorN.writeToFile: cannot write %s\n", data::printableName(error).c_str());
+            std::fflush(stdout);
+        }
     }
 }
 

@@ -144,8 +144,21 @@ TEST(Compile, RunawayGlobalInitialiserIsStoppedByTheWatchdog) {
     host.scriptTimeoutSeconds = 0.05;
     std::string error;
     EXPECT_FALSE(host.compile(
-        "s", scriplet("int forever() { while (true) {} return 0; }\nint g = forever();"), error));
-    EXPECT_EQ(error.rfind("Syntax error in script\n", 0), 0u) << error;
+        "s", scriplet("int forever() { while (true) {} return 0; }\nint g = forever();"), error, "s.as"));
+    EXPECT_EQ(error,
+              "Global variables could not be initialised\ns.as: stopped after 0.05 s (--script-timeout)\n");
+}
+
+// A global initialiser that raises an exception is no syntax error: the message says which line did.
+TEST(Compile, AGlobalInitialiserThatFailsSaysWhere) {
+    script::ScriptHost host;
+    std::string error;
+    EXPECT_FALSE(host.compile(
+        "s", "extern float a;\nint ok = 1;\nvectorN huge(1000000000);\nvoid render(float t) {}\n", error,
+        "s.as"));
+    EXPECT_EQ(error.rfind("Global variables could not be initialised\ns.as (3, ", 0), 0u) << error;
+    EXPECT_NE(error.find("script memory: a vectorN of 4000000000 bytes"), std::string::npos) << error;
+    EXPECT_NE(error.find("\nvectorN huge(1000000000);\r\n"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "../data/test_files.h"
+#include "package_writer.h"
 
 namespace {
 
@@ -91,6 +92,25 @@ TEST(Demopack, RefusesNamesTheFormatCannotHold) {
     run = demopack("create " + (dir / "p.dat").string() + " " + (dir / "in2").string());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find(".7ztmp"), std::string::npos) << run.output;
+}
+
+// A package's names are shown, not obeyed, by the terminal; a name it holds twice is reported, since
+// only its last copy is ever served.
+TEST(Demopack, ListEscapesNamesAndReportsDuplicates) {
+    test::TempDir dir;
+    const std::string hostile = "\x1b]0;owned\x07title\x1b[31m.txt";
+    std::string error;
+    ASSERT_TRUE(demopack::writePackage(
+        (dir / "p.dat").string(), {{"a.txt", {'1'}}, {hostile, {'2'}}, {"a.txt", {'3', '3'}}}, {}, error))
+        << error;
+    const ToolRun run = demopack("list " + (dir / "p.dat").string());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "no escape sequence reaches the terminal";
+    EXPECT_EQ(run.output.find('\x07'), std::string::npos);
+    EXPECT_NE(run.output.find("\\x1b]0;owned\\x07title\\x1b[31m.txt"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"a.txt\": duplicate entry"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("(duplicate: hidden by a later copy)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("(duplicate: this copy is served)"), std::string::npos) << run.output;
 }
 
 TEST(Demopack, UsageAndReadErrors) {

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "data/database_packed_file.h"
 #include "data/packed_format.h"
+#include "data/printable_text.h"
 #include "package_writer.h"
 
 namespace fs = std::filesystem;
@@ -95,13 +97,13 @@ int create(const std::vector<std::string>& args) {
 bool openPackage(const std::string& path, data::ZorDatabasePackedFile& store) {
     if (!store.open(path)) {
         std::fprintf(stderr, "demopack: %s: not a package (missing, unreadable or wrong magic)\n",
-                     path.c_str());
+                     data::printableName(path).c_str());
         return false;
     }
     store.setQuiet(true);
     store.archive();
     for (const std::string& problem : store.problems())
-        std::fprintf(stderr, "demopack: %s: %s\n", path.c_str(), problem.c_str());
+        std::fprintf(stderr, "demopack: %s: %s\n", data::printableName(path).c_str(), problem.c_str());
     return true;
 }
 
@@ -109,11 +111,20 @@ int list(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("list needs PACKAGE.dat");
     data::ZorDatabasePackedFile store;
     if (!openPackage(args[0], store)) return 1;
+    // Names come from the package: shown with their control characters escaped. A name the package
+    // holds more than once is listed each time, marked: only its last copy is ever served.
+    std::map<std::string, int> copiesOf, seen;
+    for (const std::string& name : store.archive().names()) ++copiesOf[name];
     for (const std::string& name : store.archive().names()) {
         const data::packed::Entry& entry = store.archive().entries().at(name);
-        std::printf("%-48s %10u %10zu %s%s\n", name.c_str(), entry.storedSize, entry.bytes.size(),
-                    entry.kind == data::packed::kLzma ? "LZMA" : "plain",
-                    entry.available ? "" : " (missing)");
+        const int copies = copiesOf[name];
+        const int copy = ++seen[name];
+        std::printf("%-48s %10u %10zu %s%s%s\n", data::printableName(name).c_str(), entry.storedSize,
+                    entry.bytes.size(), entry.kind == data::packed::kLzma ? "LZMA" : "plain",
+                    entry.available ? "" : " (missing)",
+                    copies < 2      ? ""
+                    : copy < copies ? " (duplicate: hidden by a later copy)"
+                                    : " (duplicate: this copy is served)");
     }
     return store.problems().empty() ? 0 : 1;
 }
@@ -142,7 +153,7 @@ int extract(const std::vector<std::string>& args) {
         const fs::path target = extractPath(args[1], name);
         if (target.empty()) {
             std::fprintf(stderr, "demopack: %s: entry name leaves the target directory, skipped\n",
-                         name.c_str());
+                         data::printableName(name).c_str());
             ok = false;
             continue;
         }
@@ -151,7 +162,8 @@ int extract(const std::vector<std::string>& args) {
         std::string error;
         // "..\" keeps the script directory out of the lookup: the name is the entry's own.
         if (!store.loadResource("..\\" + name, raw, bytes, data::ZorDatabase::uniqueInstance, error)) {
-            std::fprintf(stderr, "demopack: %s: cannot load %s\n", name.c_str(), error.c_str());
+            std::fprintf(stderr, "demopack: %s: cannot load %s\n", data::printableName(name).c_str(),
+                         data::printableName(error).c_str());
             ok = false;
             continue;
         }

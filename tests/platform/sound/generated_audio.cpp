@@ -67,6 +67,98 @@ Bytes encode(const std::vector<float>& frames, int rate, int channels, int forma
     return sink.bytes;
 }
 
+Bytes noisyOgg(double seconds) {
+    const auto count = static_cast<size_t>(seconds * 44100);
+    std::vector<float> frames(2 * count);
+    uint32_t noise = 1;
+    for (size_t i = 0; i < count; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const float v = float(0.3 * std::sin(2.0 * M_PI * 441.0 * double(i) / 44100.0) +
+                              0.1 * (double(noise >> 8) / double(1 << 24) - 0.5));
+        frames[2 * i] = frames[2 * i + 1] = v;
+    }
+    return encode(frames, 44100, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+}
+
+namespace {
+
+// The Ogg page checksum: CRC-32 with the polynomial 0x04c11db7, no reflection, over the page with its
+// checksum field zeroed.
+uint32_t oggChecksum(const unsigned char* page, size_t length) {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char byte = i >= 22 && i < 26 ? 0 : page[i];
+        crc ^= uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+struct OggPage {
+    size_t start, headerLength, length;
+};
+
+std::vector<OggPage> oggPages(const Bytes& ogg) {
+    std::vector<OggPage> pages;
+    for (size_t at = 0; at + 27 <= ogg.size() && std::memcmp(&ogg[at], "OggS", 4) == 0;) {
+        const size_t segments = ogg[at + 26];
+        if (at + 27 + segments > ogg.size()) break;
+        size_t body = 0;
+        for (size_t s = 0; s < segments; ++s) body += ogg[at + 27 + s];
+        pages.push_back({at, 27 + segments, 27 + segments + body});
+        at += 27 + segments + body;
+    }
+    return pages;
+}
+
+void resealPage(Bytes& ogg, const OggPage& page) {
+    if (page.start + page.length > ogg.size()) return;
+    const uint32_t crc = oggChecksum(&ogg[page.start], page.length);
+    for (int i = 0; i < 4; ++i) ogg[page.start + 22 + size_t(i)] = static_cast<unsigned char>(crc >> (8 * i));
+}
+
+}  // namespace
+
+Bytes damagedOgg(const Bytes& ogg, int variant) {
+    Bytes out = ogg;
+    const std::vector<OggPage> pages = oggPages(ogg);
+    if (pages.size() < 6) throw std::runtime_error("damagedOgg: too few pages");
+    const size_t audioPages = pages.size() - 3;  // the first pages carry the three header packets
+    const OggPage& page = pages[3 + size_t(variant) % audioPages];
+    auto setGranule = [&](const OggPage& p, int64_t value) {
+        for (int i = 0; i < 8; ++i)
+            out[p.start + 6 + size_t(i)] = static_cast<unsigned char>(uint64_t(value) >> (8 * i));
+    };
+    switch (variant % 6) {
+        case 0:  // audio packets with flipped bits
+            for (size_t i = page.headerLength; i < page.length; i += 97) out[page.start + i] ^= 0x5a;
+            break;
+        case 1:  // granule positions far beyond the stream, before it, and running backwards
+            setGranule(page, variant % 4 == 1 ? INT64_MAX / 2 : -12345);
+            setGranule(pages.back(), 7);
+            break;
+        case 2:  // a segment table that disagrees with the body
+            out[page.start + 27] = static_cast<unsigned char>(out[page.start + 27] ^ 0x80);
+            out[page.start + 26] = static_cast<unsigned char>(out[page.start + 26] - 1);
+            break;
+        case 3: {  // header packets damaged: the stream no longer opens
+            const OggPage& header = pages[size_t(variant) % 3];
+            for (size_t i = header.headerLength + 7; i < header.length; i += 5) out[header.start + i] ^= 0xff;
+            resealPage(out, header);
+            return out;
+        }
+        case 4:  // continued-packet flags on a page that starts a packet, and the end-of-stream flag early
+            out[page.start + 5] ^= 0x05;
+            break;
+        default:  // cut anywhere
+            out.resize(ogg.size() * size_t(variant % 47 + 1) / 48);
+            return out;
+    }
+    // Sealed as a reader sees the damaged pages, so each is taken in and decoded.
+    for (const OggPage& p : oggPages(out)) resealPage(out, p);
+    return out;
+}
+
 Bytes sineWav(double frequency, double seconds, int rate, int channels, double amplitude) {
     auto count = static_cast<size_t>(seconds * rate);
     std::vector<float> frames(count * size_t(channels));

@@ -16,6 +16,18 @@ Bytes clickWav(double interval, double seconds, int rate = 44100);
 // Any interleaved float frames in one of libsndfile's container formats (SF_FORMAT_* major|minor).
 Bytes encode(const std::vector<float>& frames, int rate, int channels, int format);
 
+// A sine with a little noise in it, encoded as Ogg Vorbis: several pages of audio to damage.
+Bytes noisyOgg(double seconds);
+
+// Damaged Ogg streams, made from a sound one (`ogg`) the way files get damaged and the way an attacker
+// damages them: each page's checksum is made right again after the change, so the damage reaches the
+// decoder instead of being dropped with the page. `variant` picks one of kDamagedOggVariants:
+//   audio packets with flipped bits, granule positions (what a decoder's seek bisects on) made huge,
+//   negative or out of order, segment tables that disagree with the bodies, header packets with
+//   flipped bits (the stream no longer opens), and cuts at any point.
+inline constexpr int kDamagedOggVariants = 60;
+Bytes damagedOgg(const Bytes& ogg, int variant);
+
 // One note in a four-channel ProTracker module.
 struct ModNote {
     int row = 0;

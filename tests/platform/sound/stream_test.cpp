@@ -80,6 +80,41 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 2, 0.03}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Damaged Ogg Vorbis streams once reached faults inside the decoder library when the music was
+// positioned (a negative-size copy in its page handling) and leaked on every refused open. A stream is
+// now decoded whole when it is created and never positioned by its decoder: each damaged stream either
+// plays, positioned anywhere, or is refused with a reason; under the sanitizers nothing goes astray.
+TEST(SoundStream, DamagedOggStreamsPlayOrAreRefusedWithoutACrash) {
+    const Bytes ogg = test::noisyOgg(4.0);
+    int played = 0, refused = 0;
+    for (int variant = 0; variant < test::kDamagedOggVariants; ++variant) {
+        const Bytes damaged = test::damagedOgg(ogg, variant);
+        Mixer mixer;
+        std::string error;
+        const Handle stream = mixer.createStream(damaged.data(), damaged.size(), error);
+        if (!stream) {
+            EXPECT_FALSE(error.empty()) << "variant " << variant << " was refused without a reason";
+            ++refused;
+            continue;
+        }
+        ++played;
+        const int64_t length = mixer.length(stream);
+        ASSERT_TRUE(mixer.play(stream, false));
+        for (int64_t target : {int64_t(0), framesToBytes(bytesToFrames(length) / 3),
+                               length - framesToBytes(100), length, 2 * length + 4, secondsToBytes(1.7)}) {
+            ASSERT_TRUE(mixer.setPosition(stream, target)) << "variant " << variant;
+            renderFrames(mixer, 2048);
+            // Positions are exact: the mix goes on from where the stream was put, or stays at its end.
+            EXPECT_EQ(mixer.position(stream),
+                      std::min(target, length) +
+                          (target < length ? std::min(framesToBytes(2048), length - target) : 0))
+                << "variant " << variant << " at " << target;
+        }
+    }
+    EXPECT_GT(played, 0);
+    EXPECT_GT(refused, 0);
+}
+
 TEST(SoundStream, SecondsAndBytesFollowTheOutputFormat) {
     struct Case {
         double seconds;
