@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/sound/decoded_sound.h"
 #include "platform/sound/mixer.h"
 
 namespace {
 
 constexpr size_t kFrames = 2048;
+constexpr int64_t kDecodedFrames = 44100;
 
 void exercise(sound::Mixer& mixer, sound::Handle channel, int64_t seekBytes) {
     std::vector<float> out(2 * kFrames);
@@ -33,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t seek = size ? sound::secondsToBytes(data[size - 1] / 64.0) : 0;
     sound::Mixer mixer;
     std::string error;
-    if (sound::Handle stream = mixer.createStream(data, size, error)) exercise(mixer, stream, seek);
+    // A stream is decoded whole, as the player decodes it; a second of it shows what the decoders do
+    // with the damage and keeps each run short.
+    if (sound::Handle stream =
+            mixer.createStream(sound::decodeStream(data, size, error, nullptr, kDecodedFrames)))
+        exercise(mixer, stream, seek);
     for (bool loop : {false, true}) {
         if (sound::Handle module = mixer.loadModule(data, size, sound::ModuleOptions{true, loop}, error)) {
             mixer.setInstrumentSync(

@@ -57,14 +57,30 @@ bool readMusic(const std::string& name, const std::string& scriptDir, std::vecto
     return true;
 }
 
+// A string literal's text with the script language's escapes undone: the literal "music\\tune.ogg"
+// names music\tune.ogg.
+std::string unescaped(const std::string& literal) {
+    std::string out;
+    for (size_t i = 0; i < literal.size(); ++i) {
+        if (literal[i] != '\\' || i + 1 == literal.size()) {
+            out += literal[i];
+            continue;
+        }
+        const char c = literal[++i];
+        out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c == '0' ? '\0' : c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> musicNamedIn(const std::string& source) {
-    static const std::regex call(R"re(\bstartMusic\s*\(\s*("([^"\\\n]*)"|'([^'\\\n]*)')\s*\))re");
+    static const std::regex call(
+        R"re(\bstartMusic\s*\(\s*("((?:[^"\\\n]|\\.)*)"|'((?:[^'\\\n]|\\.)*)')\s*\))re");
     std::vector<std::string> names;
     const std::string text = withoutComments(source);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
-        const std::string name = (*it)[2].matched ? (*it)[2].str() : (*it)[3].str();
+        const std::string name = unescaped((*it)[2].matched ? (*it)[2].str() : (*it)[3].str());
         if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     }

@@ -2,6 +2,7 @@
 // level below follows from the generated files and the frame rate.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "../data/test_files.h"
 #include "audio/audio_state.h"
 #include "audio/music.h"
+#include "audio/music_preload.h"
 #include "data/database_filesystem.h"
 #include "engine/engine.h"
 #include "generated_audio.h"
@@ -289,12 +291,63 @@ TEST_F(AudioMusic, StopSoundFadesAndModulateSoundSetsTheFrequency) {
 
 using AudioMusicDeathTest = AudioMusic;
 
-TEST_F(AudioMusicDeathTest, MusicThatDoesNotLoadEndsTheDemo) {
+// The report keeps its one line; the line before it says why.
+TEST_F(AudioMusicDeathTest, MusicThatDoesNotLoadEndsTheDemoAndSaysWhy) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(audio::startMusic("missing.ogg"), testing::ExitedWithCode(255),
-                "Error loading music \\(missing.ogg\\) - Abort");
-    EXPECT_EXIT(audio::startMusic("garbage.bin"), testing::ExitedWithCode(255),
-                "Error loading music \\(garbage.bin\\) - Abort");
+    writeFile("empty.ogg", {});
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"missing.ogg", "AUDIO: \\[missing.ogg\\] missing.ogg \\(not found\\)"},
+        {"empty.ogg", "AUDIO: \\[empty.ogg\\] empty.ogg \\(empty\\)"},
+        {"garbage.bin",
+         "AUDIO: \\[garbage.bin\\] BASS load error \\(not a stream: [^;]+; not a module: [^)]+\\)"},
+        {"../outside.ogg",
+         "AUDIO: \\[../outside.ogg\\] ../outside.ogg \\(refused: \"..\" leads out of the demo\\)"},
+    };
+    for (const auto& c : cases) {
+        // The reason goes to stdout, the report to stderr: both are looked at together here.
+        EXPECT_EXIT(
+            {
+                dup2(2, 1);
+                audio::startMusic(c.name);
+            },
+            testing::ExitedWithCode(255), std::string(c.why) + ".*Demo Error: Error loading music")
+            << c.name;
+    }
+}
+
+// Music a scriplet names is decoded while the demo loads; startMusic then plays that decoding (the file
+// is read again through the store, as every load is, but not decoded again).
+TEST_F(AudioMusic, MusicNamedInScripletsIsDecodedAheadAndStartMusicTakesIt) {
+    writeFile("tune.wav", sound::test::sineWav(441.0, 3.0));
+    for (const std::string& name : audio::musicNamedIn("void init() { startMusic(\"tune.wav\"); }"))
+        audio::preloadMusic(name, "");
+    ASSERT_EQ(audio::audioState.preloads.count("tune.wav"), 1u);
+    // Were the bytes decoded again, these would not load.
+    writeFile("tune.wav", sound::test::Bytes(5000, 0x21));
+    audio::startMusic("tune.wav");
+    EXPECT_TRUE(audio::audioState.musicIsStream);
+    EXPECT_EQ(audio::mixer().length(audio::audioState.musicHandle), sound::secondsToBytes(3.0));
+    frames(15);
+    EXPECT_EQ(musicPosition(), sound::secondsToBytes(now()));
+}
+
+TEST(AudioMusicNames, AreTheLiteralsScripletsPassToStartMusic) {
+    const struct {
+        const char* source;
+        std::vector<std::string> names;
+    } cases[] = {
+        {R"(void init() { startMusic("a.ogg"); startMusic( 'b.mp3' ); })", {"a.ogg", "b.mp3"}},
+        {R"(startMusic('music\\tune.xm');)", {"music\\tune.xm"}},  // the script's escaped backslash
+        {R"(startMusic("x.ogg"); startMusic("x.ogg");)", {"x.ogg"}},
+        {"// startMusic(\"old.ogg\");\n/* startMusic(\"older.ogg\"); */ startMusic(\"new.ogg\");",
+         {"new.ogg"}},
+        {R"(string s = "// not a comment"; startMusic("after.ogg");)", {"after.ogg"}},
+        {R"(startMusic(name); startMusic("a" + ".ogg"); mystartMusic("no.ogg");)", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(audio::musicNamedIn(c.source), c.names) << c.source;
 }
 
 // Ten seconds of a click every half second, played from demo time 0 and captured frame by frame; the

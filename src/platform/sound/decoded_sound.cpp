@@ -18,23 +18,25 @@ int16_t toSample(float value) {
 }  // namespace
 
 std::shared_ptr<const DecodedSound> decodeStream(const void* data, size_t size, std::string& error,
-                                                 std::string* note) {
+                                                 std::string* note, int64_t maxFrames) {
     std::unique_ptr<StreamDecoder> decoder = StreamDecoder::open(data, size, error);
     if (!decoder) return nullptr;
     auto sound = std::make_shared<DecodedSound>();
     // The stated length is a hint for one allocation, trusted no further than compressed sound
     // plausibly expands (a header may claim hours in a file of a few bytes).
-    const int64_t plausible = std::min<int64_t>(16 * int64_t(size), kMaxDecodedFrames);
+    maxFrames = std::clamp<int64_t>(maxFrames, 0, kMaxDecodedFrames);
+    const int64_t plausible = std::min<int64_t>(16 * int64_t(size), maxFrames);
     sound->samples.reserve(size_t(2 * std::clamp<int64_t>(decoder->length(), 0, plausible)));
     std::vector<float> chunk(2 * kChunkFrames);
     for (;;) {
-        const int64_t room = kMaxDecodedFrames - sound->frames();
+        const int64_t room = maxFrames - sound->frames();
         const size_t got =
             decoder->read(chunk.data(), size_t(std::min<int64_t>(room, int64_t(kChunkFrames))));
         for (size_t i = 0; i < 2 * got; ++i) sound->samples.push_back(toSample(chunk[i]));
         if (got == 0) break;
-        if (sound->frames() >= kMaxDecodedFrames) {
-            if (note) *note = "longer than 30 minutes; only the first 30 are played";
+        if (sound->frames() >= maxFrames) {
+            if (note)
+                *note = "longer than " + std::to_string(maxFrames / 44100) + " s; only that much is played";
             break;
         }
     }

@@ -20,9 +20,11 @@ struct DecodedSound {
 // to expand) stops there.
 inline constexpr int64_t kMaxDecodedFrames = int64_t(30) * 60 * 44100;
 
-// Decodes the whole stream in `data`. nullptr with the reason in `error` when no decoder takes it or it
-// holds no sound; `note` tells of a stream cut at kMaxDecodedFrames. Safe to run on any thread.
+// Decodes the whole stream in `data`, at most `maxFrames` of it. nullptr with the reason in `error` when
+// no decoder takes it or it holds no sound; `note` tells of a stream cut short. Safe to run on any
+// thread.
 std::shared_ptr<const DecodedSound> decodeStream(const void* data, size_t size, std::string& error,
-                                                 std::string* note = nullptr);
+                                                 std::string* note = nullptr,
+                                                 int64_t maxFrames = kMaxDecodedFrames);
 
 }  // namespace sound
