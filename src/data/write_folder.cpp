@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 #include "data/demo_path.h"
 
@@ -132,11 +131,11 @@ bool WriteFolder::writeFile(const std::string& name, const void* bytes, size_t s
     const int folder = openSubfolder(slash == std::string::npos ? "" : relative.substr(0, slash), why);
     if (folder < 0) return false;
 
-    static std::minstd_rand pick(std::random_device{}());
+    // A name no other writer uses: this process's number and a count of its writes.
     std::string partial;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-        partial = "." + leaf + ".partial" + std::to_string(pick() % 1000000);
+        partial = "." + leaf + ".partial" + std::to_string(getpid()) + "-" + std::to_string(++partialCount_);
         fd = openat(folder, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) break;
     }

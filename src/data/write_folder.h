@@ -48,6 +48,7 @@ private:
     std::string refusal_;
     int fd_ = -1;
     bool announced_ = false;
+    uint64_t partialCount_ = 0;
 };
 
 // Where the scripts of the package at `packagePath` write: a folder of that package's own below the

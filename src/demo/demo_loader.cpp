@@ -206,7 +206,7 @@ bool Demo::registerScene(const std::string& sceneName, int layer, const std::str
     scene.start = start;
     scene.end = end;
     const bool isSequence = startsWith(scriplet, kSequencePrefix);
-    if (!startsWith(scriplet, kIncludePrefix) && !isSequence) {
+    if (!scriplet.empty() && !startsWith(scriplet, kIncludePrefix) && !isSequence) {
         std::string source, why;
         if (!readText(scriplet, source, why)) {
             // A scene that cannot be read cannot play: the demo would run without it, silently.
