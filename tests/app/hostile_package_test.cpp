@@ -281,6 +281,36 @@ TEST_F(HostilePackages, NothingOutsideTheDemoIsReadOrWrittenAndEveryFailureSaysW
          {"scriplet a.as (refused: a symbolic link leads out of the demo)",
           "Error compiling scene (a) - Abort"},
          {kSecret}},
+        {"a texture shader read from outside the demo",
+         [&](HostilePackages& t) {
+             return t.loose(
+                 "fx_outside",
+                 {{"main.demo", oneScene()},
+                  {"a.as",
+                   "void init() {\n  texture a = generateProceduralTextureFromFile("
+                   "'..\\\\..\\\\outside\\\\secret.txt', 'F', '', 8, 8);\n"
+                   "  texture b = generateProceduralTextureFromFile('/etc/hostname', 'F', '', 8, 8);\n"
+                   "}\nvoid render(float t) {}\n"}});
+         },
+         kPlay,
+         0,
+         {"FX: cannot read the texture shader ../../outside/secret.txt (refused: \"..\" leads out of the "
+          "demo)",
+          "FX: cannot read the texture shader /etc/hostname (refused: an absolute path", "wrote 3 frames"},
+         {kSecret}},
+        {"an effect that includes a file outside the package",
+         [&](HostilePackages& t) {
+             return t.package("fx_include",
+                              {{"main.demo", oneScene()},
+                               {"a.as", "void render(float t) {}\n"},
+                               {"fx\\steal.fx",
+                                "#include \"/etc/passwd\"\n#include \"../../outside/secret.txt\"\n"
+                                "technique T { pass P { CullMode = None; } }\n"}});
+         },
+         kCheck,
+         1,
+         {"cannot include \"/etc/passwd\": /etc/passwd (refused: an absolute path", "0 of 1 effect compiled"},
+         {"root:"}},
         // ---- writes ----
         {"a package writing over the viewer's files",
          [&](HostilePackages& t) {

@@ -172,7 +172,8 @@ int extract(const std::vector<std::string>& args) {
         std::ofstream out(target, std::ios::binary);
         out.write(bytes.get(), raw.size);
         if (!out.flush()) {
-            std::fprintf(stderr, "demopack: %s: cannot write\n", target.c_str());
+            std::fprintf(stderr, "demopack: %s: cannot write\n",
+                         data::printableName(target.string()).c_str());
             ok = false;
         }
         bytes.release();

@@ -8,9 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
+#include "data/database.h"
+#include "data/printable_text.h"
 #include "engine/engine.h"
 #include "platform/dx/texture_shader.h"
 #include "platform/gfx/device.h"
@@ -47,20 +49,23 @@ ResourceHandle createEffectFromFile(std::string name) {
 }
 
 // The texture shader file is read from the file system, as the effect framework's compiler did, not from
-// the data store; the third argument is not used.
+// the data store: from the demo's folder (and the files the demo wrote), never outside it
+// (ZorDatabase::readDemoFile). Its #includes are read the same way, beside it. The third argument is not
+// used.
 ResourceHandle generateProceduralTextureFromFile(std::string file, std::string function, std::string,
                                                  int width, int height) {
     ResourceHandle value;
-    if (!engine.device || width <= 0 || height <= 0 || width > 8192 || height > 8192) return value;
+    if (!engine.device || !engine.database || width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return value;
     for (char& c : file)
         if (c == '\\') c = '/';
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::printf("FX: [%s] cannot be read\n", file.c_str());
+    std::vector<char> bytes;
+    std::string error;
+    if (!engine.database->readDemoFile(file, bytes, error)) {
+        std::printf("FX: cannot read the texture shader %s\n", data::printableName(error).c_str());
         return value;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text(bytes.begin(), bytes.end());
     gfx::Texture* texture = nullptr;
     if (FAILED(engine.device->CreateTexture(uint32_t(width), uint32_t(height), 1, D3DUSAGE_RENDERTARGET,
                                             D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr)))
@@ -70,18 +75,18 @@ ResourceHandle generateProceduralTextureFromFile(std::string file, std::string f
     const dx::IncludeReader fromFiles = [&file](const std::string& name, std::string& out,
                                                 std::string& reason) {
         const size_t slash = file.find_last_of('/');
-        std::ifstream included(
-            (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + name,
-            std::ios::binary);
-        if (!included) return reason = "not found", false;
-        std::stringstream bytes;
-        bytes << included.rdbuf();
-        out = bytes.str();
+        std::vector<char> included;
+        std::string why;
+        if (!engine.database->readDemoFile(
+                (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + name, included,
+                why))
+            return reason = why, false;
+        out.assign(included.begin(), included.end());
         return true;
     };
-    if (!dx::fillTextureWithShader(*engine.device, *texture, text.str(), file, function, fromFiles,
+    if (!dx::fillTextureWithShader(*engine.device, *texture, text, file, function, fromFiles,
                                    renderState.shaderCache.get(), errors)) {
-        for (const std::string& e : errors) std::printf("%s\n", e.c_str());
+        for (const std::string& e : errors) std::printf("%s\n", data::printableText(e).c_str());
         texture->Release();
         return value;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "data/database.h"
+#include "data/printable_text.h"
 #include "engine/engine.h"
 #include "platform/dx/shader_cache.h"
 #include "render/render_state.h"
@@ -21,12 +22,13 @@ std::string folderOf(const std::string& name) {
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// #include reads through the data store: next to the including effect first, then as named.
+// #include reads through the data store: next to the including effect first, then as named. When
+// neither is there, the reason is the store's for the name as written (not found, or refused: a name
+// that leaves the demo).
 dx::IncludeReader storeIncludes(const std::string& effectName, const std::string& scriptDir) {
     return [effectName, scriptDir](const std::string& name, std::string& text, std::string& reason) {
         if (!engine.database) return reason = "no data store", false;
-        for (const std::string& candidate : {folderOf(effectName) + name, name}) {
-            if (engine.database->fileSize(candidate, scriptDir) <= 0) continue;
+        auto load = [&](const std::string& candidate) {
             data::ZorDataHandler_Raw raw;
             data::ZorSmartPointerTyped<char> bytes;
             std::string error;
@@ -37,8 +39,11 @@ dx::IncludeReader storeIncludes(const std::string& effectName, const std::string
             }
             text.assign(raw.data, size_t(raw.size));
             return true;
-        }
-        reason = "not found";
+        };
+        for (const std::string& candidate : {folderOf(effectName) + name, name})
+            if (engine.database->fileSize(candidate, scriptDir) > 0) return load(candidate);
+        if (load(name)) return true;
+        if (reason.empty()) reason = "not found";
         return false;
     };
 }
@@ -61,10 +66,11 @@ bool ZorDataHandler_Effect::loadFromBytes(const char* bytes, int32_t size, void*
         std::string report = "Effect compilation error\n--------------\n";
         for (const std::string& e : errors) report += e + (e.empty() || e.back() != '\n' ? "\n" : "");
         report += "--------------";
-        std::printf("%s\n", report.c_str());
+        std::printf("%s\n", data::printableText(report).c_str());
         return true;
     }
-    for (const std::string& w : effect->description().warnings) std::printf("FX: %s\n", w.c_str());
+    for (const std::string& w : effect->description().warnings)
+        std::printf("FX: %s\n", data::printableText(w).c_str());
     *resource = new EffectData(std::move(effect));
     return true;
 }
@@ -82,7 +88,8 @@ EffectDataHandle loadEffectFile(const std::string& name, const std::string& scri
     std::string error;
     // A missing file gives an empty effect, not an abort: scripts test isValid().
     if (!engine.database || !engine.database->loadResource(name, handler, handle, 0, error, scriptDir))
-        std::printf("FX: [%s] %s\n", name.c_str(), error.empty() ? "cannot be loaded" : error.c_str());
+        std::printf("FX: [%s] %s\n", data::printableName(name).c_str(),
+                    error.empty() ? "cannot be loaded" : data::printableName(error).c_str());
     return handle;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "data/database.h"
+#include "data/printable_text.h"
 #include "engine/engine.h"
 #include "engine/fatal_error.h"
 #include "platform/dx/texture_io.h"
@@ -15,7 +16,9 @@ bool ZorDataHandler_Texture::loadFromBytes(const char* bytes, int32_t size, void
         bytes, size_t(size > 0 ? size : 0), 0, 0, 4, dynamic ? D3DUSAGE_DYNAMIC : 0,
         dynamic ? D3DFMT_A8R8G8B8 : dx::D3DFMT_FROM_FILE, D3DPOOL_DEFAULT, dx::D3DX_DEFAULT, dx::D3DX_DEFAULT,
         0xff000000u, nullptr, why);
-    if (!*resource) std::printf("TEXTURE: [%s] %s\n", fileName.c_str(), why.c_str());
+    if (!*resource)
+        std::printf("TEXTURE: [%s] %s\n", data::printableName(fileName).c_str(),
+                    data::printableName(why).c_str());
     return true;
 }
 
@@ -28,7 +31,8 @@ bool loadPictureResource(const std::string& name, data::ZorDataHandler& handler,
                          const std::string& fatalText) {
     std::string error;
     if (!engine.database || !engine.database->loadResource(name, handler, handle, 0, error, scriptDir)) {
-        std::printf("TEXTURE: [%s] %s\n", name.c_str(), error.c_str());
+        std::printf("TEXTURE: [%s] %s\n", data::printableName(name).c_str(),
+                    data::printableName(error).c_str());
         fatalLoadError(fatalText);
     }
     return true;
