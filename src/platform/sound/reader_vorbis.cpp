@@ -18,7 +18,10 @@ public:
 
     bool open(const void* data, size_t size, std::string& error) {
         cursor_ = MemoryCursor{static_cast<const unsigned char*>(data), static_cast<int64_t>(size), 0};
-        ov_callbacks callbacks{&readBytes, &seekBytes, nullptr, &tell};
+        // No seek callback: the library then reads the stream once, from its start, as a network stream.
+        // Given one, it would bisect through the file at open to find each link's length, running its
+        // page search on bytes nothing has checked yet; the length was only ever a hint.
+        ov_callbacks callbacks{&readBytes, nullptr, nullptr, nullptr};
         if (ov_open_callbacks(this, &file_, nullptr, 0, callbacks) != 0) {
             error += "not an Ogg Vorbis stream";
             return false;
@@ -31,8 +34,7 @@ public:
         }
         channels_ = info->channels;
         rate_ = static_cast<int>(info->rate);
-        ogg_int64_t total = ov_pcm_total(&file_, -1);
-        frames_ = total > 0 ? total : 0;
+        frames_ = 0;  // unknown without seeking
         return true;
     }
 
@@ -61,10 +63,6 @@ private:
         if (size == 0) return 0;
         return self(user).cursor_.read(out, size * count) / size;
     }
-    static int seekBytes(void* user, ogg_int64_t offset, int whence) {
-        return self(user).cursor_.seek(offset, whence) < 0 ? -1 : 0;
-    }
-    static long tell(void* user) { return static_cast<long>(self(user).cursor_.offset); }
 
     MemoryCursor cursor_;
     OggVorbis_File file_{};
