@@ -3,6 +3,17 @@
 // once, when it is loaded (in the background while the loader screen runs, where the demo names it):
 // the mix then only copies frames, every position is exact to the frame, and no decoder ever seeks in
 // data that may be damaged. A five-minute track takes about 50 MB.
+//
+// What code that syncs to the music can rely on:
+// - Frame k of `samples` is the k-th frame the listener hears: frame 0 is the first encoded frame (an
+//   MP3's encoder delay and padding are trimmed, an Ogg Vorbis stream's granule positions honoured), and
+//   streams at other rates are brought to 44100 Hz by linear interpolation between their frames, so
+//   frame k is the file's time k / 44100 s.
+// - Played through the mixer (Mixer::createStream with the decoded sound), a stream's byte position is
+//   4 * frame both ways: setPosition(4 * k) makes frame k the next one mixed, exactly, whatever the format,
+//   and position() is 4 * the next frame to be mixed. No seek decodes anything.
+// - Where the sound comes from: sound::decodeStream (any thread), or for music that scriplets name,
+//   audio::takePreloadedMusic (audio/music_preload.h), which startMusic uses.
 
 #include <cstdint>
 #include <memory>
