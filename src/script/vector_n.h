@@ -36,11 +36,9 @@ struct VectorN {
     void readNumbers(const char* text);
 };
 
-// Writes `values` as "%.8f " each into `path`, which must stay below the current directory. False with
-// the reason in `error` otherwise.
+// Writes `values` as "%.8f " each into `path`, below the demo's write folder (ZorDatabase::writeDemoFile).
+// False with the reason appended to `error` otherwise.
 bool writeFloatList(const std::string& path, const std::vector<float>& values, std::string& error);
-// Whether a script-supplied path stays below the current directory (relative, no "..").
-bool isPathBelowCurrentDirectory(const std::string& path);
 
 void transformTwirl(const VectorN& src, VectorN& dst, float a, float b, float c, float d, float e, float f,
                     float g, float h, const dx::Vector3& center, const VectorN& tabA, const VectorN& tabB);

@@ -356,6 +356,20 @@ TEST_F(HostilePackages, NothingOutsideTheDemoIsReadOrWrittenAndEveryFailureSaysW
          {"..\\..\\work\\victim.txt (refused: \"..\" leads out of the demo)"},
          {},
          true},
+        {"a cube texture saved over the viewer's file",
+         [&](HostilePackages& t) {
+             return t.package("cube_writer", {{"main.demo", oneScene()},
+                                              {"a.as",
+                                               "void init() {\n  cubeTexture c = createCubeTexture(8);\n"
+                                               "  c.saveToFile('/tmp/../" +
+                                                   t.work.string() +
+                                                   "/victim.txt');\n  c.saveToFile('..\\\\victim.txt');\n}\n"
+                                                   "void render(float t) {}\n"}});
+         },
+         kPlay,
+         0,
+         {"/victim.txt (refused: an absolute path, outside the demo)",
+          "..\\victim.txt (refused: \"..\" leads out of the demo)", "wrote 3 frames"}},
         // ---- limits ----
         {"expressions nested 5000 deep, played",
          [&](HostilePackages& t) {

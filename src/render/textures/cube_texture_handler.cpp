@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "data/printable_text.h"
 #include "platform/dx/texture_io.h"
 #include "render/textures/texture_handler.h"
 
@@ -11,7 +12,9 @@ bool ZorDataHandler_CubeTexture::loadFromBytes(const char* bytes, int32_t size, 
                                                std::string&) {
     std::string why;
     *resource = dx::createCubeTextureFromFileInMemory(bytes, size_t(size > 0 ? size : 0), why);
-    if (!*resource) std::printf("TEXTURE: [%s] %s\n", fileName.c_str(), why.c_str());
+    if (!*resource)
+        std::printf("TEXTURE: [%s] %s\n", data::printableName(fileName).c_str(),
+                    data::printableName(why).c_str());
     return true;
 }
 

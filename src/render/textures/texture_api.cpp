@@ -8,7 +8,10 @@
 #include "render/textures/texture_api.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "data/database.h"
+#include "data/printable_text.h"
 #include "engine/engine.h"
 #include "platform/dx/texture_io.h"
 #include "platform/gfx/device.h"
@@ -223,13 +226,16 @@ void renderToFromPositionMethod(dx::Vector3 position, float distance, const std:
 void saveToFile(std::string name, ResourceHandle* self) {
     gfx::CubeTexture* cube = self->copyAs<CubeTextureHandle>().get();
     if (!cube) return;
-    // Scripts write only below the current directory.
+    // Scripts write only below the demo's write folder, never through a link.
     std::string error;
-    if (!script::isPathBelowCurrentDirectory(name))
-        error = "the path must stay below the current directory";
-    else
-        dx::saveTextureToFile(name, dx::D3DXIFF_DDS, cube, error);
-    if (!error.empty()) std::printf("TEXTURE: cubeTexture.saveToFile [%s] %s\n", name.c_str(), error.c_str());
+    std::vector<uint8_t> bytes;
+    if (!engine.database)
+        error = name + " (no data store to write through)";
+    else if (dx::saveTextureToMemory(dx::D3DXIFF_DDS, cube, bytes, error))
+        engine.database->writeDemoFile(name, bytes.data(), bytes.size(), error);
+    if (!error.empty())
+        std::printf("TEXTURE: cubeTexture.saveToFile [%s] %s\n", data::printableName(name).c_str(),
+                    data::printableName(error).c_str());
 }
 
 // ---- [shared registries] ----

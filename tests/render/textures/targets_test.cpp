@@ -207,8 +207,8 @@ TEST_F(TextureFiles, UndecodableFilesGiveEmptyHandlesAndMissingOnesAreFatal) {
                 ::testing::ExitedWithCode(255), "Error loading volume texture \\(missing.dds\\) - Abort");
 }
 
-// saveToFile writes the cube as DDS below the current directory; the cube handler loads it back with
-// each face's colour; a path outside the current directory is refused with a message.
+// saveToFile writes the cube as DDS below the demo's write folder (here the current directory); the cube
+// handler loads it back with each face's colour; a path that leaves the folder is refused with a message.
 TEST_F(TextureFiles, CubeSavesAsDdsAndLoadsBack) {
     scene("room", "void walls() { drawBox(); }");
     ::testing::internal::CaptureStdout();
@@ -220,7 +220,9 @@ TEST_F(TextureFiles, CubeSavesAsDdsAndLoadsBack) {
         setSharedCubeTexture("loaded", createCubeTextureFromFile("room.dds"));
     )");
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("below the current directory"), std::string::npos) << out;
+    EXPECT_NE(out.find("[../escape.dds] ../escape.dds (refused: \"..\" leads out of the demo)"),
+              std::string::npos)
+        << out;
     EXPECT_FALSE(std::filesystem::exists(folder_.path() / ".." / "escape.dds"));
     ASSERT_TRUE(std::filesystem::exists("room.dds"));
     gfx::CubeTexture* loaded = renderState.textures.sharedCubeTextures["loaded"].get();
