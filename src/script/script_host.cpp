@@ -24,8 +24,9 @@ constexpr const char* kEntryDecls[9] = {
 // Engine messages after the build (misuse of the engine's API) name the scene they come from.
 void printEngineMessage(const asSMessageInfo* message, void* moduleName) {
     std::printf("SCRIPT: [%s] %s (%d, %d) : %s\n",
-                data::printableName(*static_cast<std::string*>(moduleName)).c_str(), message->section,
-                message->row, message->col, data::printableName(message->message).c_str());
+                data::printableName(*static_cast<std::string*>(moduleName)).c_str(),
+                data::printableName(message->section ? message->section : "").c_str(), message->row,
+                message->col, data::printableName(message->message).c_str());
 }
 
 void discard(asIScriptEngine* engine, asIScriptContext* context) {

@@ -244,7 +244,7 @@ template <class Handle>
 ResourceHandle getShared(const std::map<std::string, Handle>& registry, const std::string& name) {
     const auto found = registry.find(name);
     if (found == registry.end()) {
-        std::printf("WARNING registerSharedTexture - unknown id: %s\n", name.c_str());
+        std::printf("WARNING registerSharedTexture - unknown id: %s\n", data::printableName(name).c_str());
         return {};
     }
     return scriptValue(found->second);
