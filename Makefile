@@ -15,8 +15,10 @@ asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 
+# Texture shader files are read from disk beside a package, not from inside it: they ship next to it.
 build/demo.dat: release $(shell find examples/showcase -type f 2>/dev/null)
 	@build/release/tools/demopack/demopack create build/demo.dat examples/showcase --lzma
+	@mkdir -p build/fx && cp examples/showcase/fx/rings.fx build/fx/
 
 demo: build/demo.dat
 	@scripts/play-demo.sh build/demo.dat $(DEMO_ARGS)
