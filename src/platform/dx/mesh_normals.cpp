@@ -47,10 +47,11 @@ Vector3 orthonormal(const Vector3& direction, const Vector3& normal) {
     return vec3Normalize(sub(direction, scale(normal, vec3Dot(direction, normal))));
 }
 
-// A texture coordinate difference taken the short way round when the texture repeats.
+// A texture coordinate difference taken the short way round when the texture repeats. A difference of a
+// whole texture or more is a face the texture spans, not a seam, and stays as it is: otherwise every quad
+// mapped 0..1 would lose its tangents.
 float wrapped(float d, bool wrap) {
-    if (!wrap) return d;
-    d -= std::round(d);
+    if (wrap && std::fabs(d) > 0.5f && std::fabs(d) < 1.0f) d -= d > 0 ? 1.0f : -1.0f;
     return d;
 }
 

@@ -8,7 +8,8 @@
 // - computeTangent: per vertex, the directions in which texture coordinate u (tangent) and v (binormal)
 //   grow across the faces that use it, made perpendicular to the vertex normal and normalised. With
 //   `wrap`, a coordinate difference across a face of more than half the texture is taken the short way
-//   round (the texture repeats). A binormal is written only when the layout has a BINORMAL element.
+//   round (the texture repeats); a difference of a whole texture or more is left alone, since a face the
+//   texture spans once is no seam. A binormal is written only when the layout has a BINORMAL element.
 
 #include "platform/dx/mesh.h"
 
