@@ -18,6 +18,10 @@ packages=(
   glslang-dev spirv-tools libspirv-cross-c-shared-dev spirv-cross
   # window, GL context, setup dialog, pictures
   libsdl2-dev libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libimgui-dev libstb-dev libjpeg-dev libpng-dev
+  # fonts and extruded text (Liberation: the metric-compatible stand-ins for Arial, Times and Courier)
+  libfreetype-dev libfontconfig-dev libglu1-mesa-dev fonts-liberation
+  # the .x reader's cross-check in benchmarks
+  libassimp-dev
   # sound
   libopenmpt-dev libsndfile1-dev libmpg123-dev libvorbis-dev libkissfft-dev
 )

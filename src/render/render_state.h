@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/dx/font_library.h"
 #include "platform/dx/math.h"
 #include "platform/dx/shader_cache.h"
+#include "render/billboards/billboards_state.h"
 #include "render/camera_state.h"
+#include "render/fonts/fonts_state.h"
 #include "render/light_schemes.h"
+#include "render/meshes/meshes_state.h"
 #include "render/prt_pool.h"
 #include "render/textures/texture_state.h"
 #include "render/tracked_state.h"
@@ -43,6 +47,12 @@ struct RenderState {
 
     // Common render-target pools and shared texture registries (textures/).
     TextureState textures;
+
+    MeshesState meshes;
+    BillboardsState billboards;
+    // System fonts for extruded and screen text, opened on first use.
+    std::unique_ptr<dx::FontLibrary> fontLibrary;
+    FontsState fonts;
 };
 
 extern RenderState renderState;

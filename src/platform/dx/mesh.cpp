@@ -167,7 +167,9 @@ Mesh* Mesh::create(uint32_t faceCount, uint32_t vertexCount, DWORD options,
     const DWORD pool = (options & 0x100)   ? D3DPOOL_SYSTEMMEM
                        : (options & 0x200) ? D3DPOOL_MANAGED
                                            : D3DPOOL_DEFAULT;
+    static uint64_t serials = 0;  // identity only: see serial()
     auto* mesh = new Mesh;
+    mesh->serial_ = ++serials;
     mesh->device_ = device;
     device->AddRef();
     mesh->vertexDeclaration_ = vertexDeclaration;

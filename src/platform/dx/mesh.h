@@ -85,6 +85,10 @@ public:
                       Mesh** clone) const;
     HRESULT CloneMeshFVF(DWORD options, DWORD fvf, gfx::Device* device, Mesh** clone) const;
 
+    // A number no other mesh of the process had: tables keyed by mesh address check it, so a new mesh made
+    // where a freed one was is never taken for it.
+    uint64_t serial() const { return serial_; }
+
     // Index of face corner `i` (0 .. 3·faces - 1).
     uint32_t index(uint32_t i) const;
     // The element of the layout with this usage and index, or null.
@@ -105,6 +109,7 @@ private:
     bool tableStale_ = true;
     DWORD options_ = 0, fvf_ = 0, stride_ = 0;
     uint32_t faceCount_ = 0, vertexCount_ = 0;
+    uint64_t serial_ = 0;
 };
 
 // The declaration of an FVF (positions, normal, point size, colours, texture coordinates), with its end

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/gfx/d3d_types.h"
+#include "platform/gfx/draw_log.h"
 #include "platform/gfx/ffp_program.h"
 #include "platform/gfx/gl_cache.h"
 #include "platform/gfx/resource.h"
@@ -167,6 +168,8 @@ public:
     const D3DPRESENT_PARAMETERS& presentParameters() const { return params_; }
     const DeviceState& state() const { return state_; }
     size_t programCount() const { return programs_.size(); }
+    // Every draw from now on is also appended to `log` (null: none). The device does not own it.
+    void setDrawLog(DrawLog* log) { drawLog_ = log; }
     // The last draw's failure (a program the driver rejected); empty normally.
     const std::string& lastDrawError() const { return drawError_; }
 
@@ -251,6 +254,10 @@ private:
              fogVersion_ = 1;
 
     ShaderPipeline shaders_;
+
+    void logDraw(DrawRecord::Source source, D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t start,
+                 const void* vertices, uint32_t vertexBytes, uint32_t stride);
+    DrawLog* drawLog_ = nullptr;
 
     FrameSink* sink_ = nullptr;
     std::string sinkError_;
