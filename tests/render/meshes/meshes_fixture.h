@@ -1,0 +1,59 @@
+#pragma once
+// Scripts against the meshes API with the device's draws recorded, a loose-file data store in a
+// temporary folder (removed afterwards), and the pixels of the small back buffer at hand.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../render_fixture.h"
+#include "data/database_filesystem.h"
+#include "platform/gfx/draw_log.h"
+
+namespace render::testing {
+
+class MeshesApiTest : public RenderApiTest {
+protected:
+    void SetUp() override {
+        RenderApiTest::SetUp();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("dp_meshes_" + std::to_string(std::random_device()()) + std::to_string(count_));
+        std::filesystem::create_directories(folder_);
+        engine.database = &store_;
+        device->setDrawLog(&draws);
+        renderState.meshes = MeshesState{};
+        renderState.billboards = BillboardsState{};
+    }
+    void TearDown() override {
+        renderState.meshes = MeshesState{};  // releases meshes before their device goes
+        device->setDrawLog(nullptr);
+        engine.database = nullptr;
+        std::filesystem::remove_all(folder_);
+        RenderApiTest::TearDown();
+    }
+    // Writes a file into the temporary folder; its full path, for scripts.
+    std::string writeFile(const std::string& name, const std::string& text) {
+        std::ofstream(folder_ / name, std::ios::binary) << text;
+        return (folder_ / name).string();
+    }
+    // The back buffer as 0xAARRGGBB, row 0 at the top.
+    std::vector<uint32_t> pixels(int& width, int& height) {
+        std::vector<uint8_t> rgba;
+        EXPECT_TRUE(device->readRenderTarget(rgba, width, height));
+        std::vector<uint32_t> out(rgba.size() / 4);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = (uint32_t(rgba[i * 4 + 3]) << 24) | (uint32_t(rgba[i * 4]) << 16) |
+                     (uint32_t(rgba[i * 4 + 1]) << 8) | rgba[i * 4 + 2];
+        return out;
+    }
+
+    gfx::DrawLog draws;
+    data::ZorDatabaseFilesystem store_;
+    std::filesystem::path folder_;
+};
+
+}  // namespace render::testing
