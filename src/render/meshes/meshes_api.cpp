@@ -1,5 +1,6 @@
 #include "render/meshes/meshes_api.h"
 
+#include "render/billboards/billboards_api.h"
 #include "render/partition/partition_api.h"
 #include "script/resource_handle.h"
 
@@ -10,6 +11,7 @@ void registerMeshesApi(script::Registrar& r) {
     script::registerHandleType(r, "vertexBuffer");
     registerMeshFunctions(r);
     registerVertexBufferFunctions(r);
+    registerBillboardsApi(r);
     registerCsgApi(r);
 }
 
