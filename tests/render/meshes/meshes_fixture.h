@@ -29,7 +29,8 @@ protected:
         renderState.billboards = BillboardsState{};
     }
     void TearDown() override {
-        renderState.meshes = MeshesState{};  // releases meshes before their device goes
+        renderState.meshes = MeshesState{};  // releases meshes and fonts before their device goes
+        renderState.fonts = FontsState{};
         device->setDrawLog(nullptr);
         engine.database = nullptr;
         std::filesystem::remove_all(folder_);
