@@ -37,7 +37,7 @@ public:
     bool whole(uint32_t& value, const char* what) {
         double d;
         if (!number(d, what)) return false;
-        if (!(d >= 0 && d <= 4294967295.0) || d != std::floor(d))
+        if (!(d >= 0 && d <= 4294967295.0) || double(uint32_t(d)) != d)
             return fail(std::string(what) + " is not a whole number: " + std::to_string(d));
         value = uint32_t(d);
         return true;
@@ -52,6 +52,14 @@ public:
     }
     bool vector3(Vector3& v, const char* what) {
         return real(v.x, what) && real(v.y, what) && real(v.z, what);
+    }
+    // `n` floats at once (callers have checked the count against the data with count()).
+    bool reals(float* out, size_t n, const char* what) {
+        if (n > left()) return fail(std::string("missing ") + what);
+        const double* from = object_.values.data() + pos_;
+        for (size_t i = 0; i < n; ++i) out[i] = float(from[i]);
+        pos_ += n;
+        return true;
     }
 
 private:
@@ -72,12 +80,23 @@ uint32_t packColor(const Color& c) {
 
 // ---- [file mesh] ----
 
+// Polygons as one run of corner indices with where each polygon starts (one allocation, not one per face:
+// meshes have hundreds of thousands of faces).
+struct Faces {
+    std::vector<uint32_t> start{0};  // polygon f is indices[start[f] .. start[f + 1])
+    std::vector<uint32_t> indices;
+    size_t size() const { return start.size() - 1; }
+    bool empty() const { return size() == 0; }
+    uint32_t corners(size_t f) const { return start[f + 1] - start[f]; }
+    uint32_t at(size_t f, size_t c) const { return indices[start[f] + c]; }
+};
+
 // A mesh as the file gives it, before vertices are split and faces triangulated.
 struct FileMesh {
     std::vector<Vector3> positions;
-    std::vector<std::vector<uint32_t>> faces;
+    Faces faces;
     std::vector<Vector3> normals;
-    std::vector<std::vector<uint32_t>> normalFaces;
+    Faces normalFaces;
     std::vector<std::array<float, 2>> texcoords;
     std::vector<uint32_t> colors;
     std::vector<uint32_t> faceMaterials;
@@ -87,20 +106,24 @@ struct FileMesh {
     std::vector<uint8_t> extra;
 };
 
-bool readFaces(Values& v, uint32_t vertexLimit, std::vector<std::vector<uint32_t>>& faces, const char* what) {
+bool readFaces(Values& v, uint32_t vertexLimit, Faces& faces, const char* what) {
     uint32_t faceCount;
     if (!v.count(faceCount, "face count", 1)) return false;
-    faces.resize(faceCount);
+    faces = Faces{};
+    faces.start.reserve(size_t(faceCount) + 1);
+    faces.indices.reserve(std::min<size_t>(v.left(), size_t(faceCount) * 4));
     for (uint32_t f = 0; f < faceCount; ++f) {
         uint32_t corners;
         if (!v.count(corners, "face size", 1)) return false;
-        faces[f].resize(corners);
-        for (uint32_t& index : faces[f]) {
+        for (uint32_t c = 0; c < corners; ++c) {
+            uint32_t index;
             if (!v.whole(index, "face index")) return false;
             if (index >= vertexLimit)
                 return v.fail("face " + std::to_string(f) + " uses " + what + " " + std::to_string(index) +
                               " of " + std::to_string(vertexLimit));
+            faces.indices.push_back(index);
         }
+        faces.start.push_back(uint32_t(faces.indices.size()));
     }
     return true;
 }
@@ -110,16 +133,16 @@ bool readNormals(const DataObject& o, FileMesh& mesh, std::string& error) {
     uint32_t n;
     if (!v.count(n, "normal count", 3)) return false;
     mesh.normals.resize(n);
-    for (Vector3& normal : mesh.normals)
-        if (!v.vector3(normal, "normal")) return false;
+    if (!v.reals(&mesh.normals.data()->x, size_t(n) * 3, "normal")) return false;
     if (!readFaces(v, n, mesh.normalFaces, "normal")) return false;
     if (mesh.normalFaces.size() != mesh.faces.size())
         return v.fail("gives normals for " + std::to_string(mesh.normalFaces.size()) +
                       " faces, the mesh has " + std::to_string(mesh.faces.size()));
     for (size_t f = 0; f < mesh.faces.size(); ++f)
-        if (mesh.normalFaces[f].size() != mesh.faces[f].size())
-            return v.fail("face " + std::to_string(f) + " has " + std::to_string(mesh.normalFaces[f].size()) +
-                          " normals for " + std::to_string(mesh.faces[f].size()) + " corners");
+        if (mesh.normalFaces.corners(f) != mesh.faces.corners(f))
+            return v.fail("face " + std::to_string(f) + " has " +
+                          std::to_string(mesh.normalFaces.corners(f)) + " normals for " +
+                          std::to_string(mesh.faces.corners(f)) + " corners");
     return true;
 }
 
@@ -131,8 +154,7 @@ bool readTexcoords(const DataObject& o, FileMesh& mesh, std::string& error) {
         return v.fail("gives " + std::to_string(n) + " texture coordinates for " +
                       std::to_string(mesh.positions.size()) + " vertices");
     mesh.texcoords.resize(n);
-    for (auto& uv : mesh.texcoords)
-        if (!v.real(uv[0], "u") || !v.real(uv[1], "v")) return false;
+    if (!v.reals(mesh.texcoords.data()->data(), size_t(n) * 2, "texture coordinate")) return false;
     return true;
 }
 
@@ -331,15 +353,15 @@ void buildOutput(const FileMesh& in, MeshData& out) {
     for (size_t i = 0; i < fileVertices; ++i) out.sourceVertex[i] = uint32_t(i);
 
     // Corner indices after splitting, face by face.
-    std::vector<std::vector<uint32_t>> corners = in.faces;
+    std::vector<uint32_t> corners = in.faces.indices;
     if (!in.normals.empty()) {
         out.normals.assign(fileVertices, Vector3{0, 0, 0});
         std::vector<int64_t> normalOf(fileVertices, -1);  // the normal index each output vertex carries
         std::vector<int64_t> nextCopy(fileVertices, -1);  // chains of copies of one file vertex
         for (size_t f = 0; f < in.faces.size(); ++f) {
-            for (size_t c = 0; c < in.faces[f].size(); ++c) {
-                const uint32_t vertex = in.faces[f][c];
-                const uint32_t normal = in.normalFaces[f][c];
+            for (size_t c = 0; c < in.faces.corners(f); ++c) {
+                const uint32_t vertex = in.faces.at(f, c);
+                const uint32_t normal = in.normalFaces.at(f, c);
                 if (normalOf[vertex] < 0) {
                     normalOf[vertex] = normal;
                     out.normals[vertex] = in.normals[normal];
@@ -368,16 +390,22 @@ void buildOutput(const FileMesh& in, MeshData& out) {
                     }
                     at = nextCopy[size_t(at)];
                 }
-                corners[f][c] = uint32_t(at);
+                corners[in.faces.start[f] + c] = uint32_t(at);
             }
         }
     }
     // Fans: (0, 1, 2), (0, 2, 3), ...
-    for (size_t f = 0; f < corners.size(); ++f) {
-        const auto& face = corners[f];
-        for (size_t k = 1; k + 1 < face.size(); ++k) {
+    size_t triangles = 0;
+    for (size_t f = 0; f < in.faces.size(); ++f)
+        triangles += in.faces.corners(f) >= 3 ? in.faces.corners(f) - 2 : 0;
+    out.indices.reserve(triangles * 3);
+    out.attributes.reserve(triangles);
+    for (size_t f = 0; f < in.faces.size(); ++f) {
+        const uint32_t* face = corners.data() + in.faces.start[f];
+        const uint32_t material = in.faceMaterials.empty() ? 0 : in.faceMaterials[f];
+        for (size_t k = 1; k + 1 < in.faces.corners(f); ++k) {
             out.indices.insert(out.indices.end(), {face[0], face[k], face[k + 1]});
-            out.attributes.push_back(in.faceMaterials.empty() ? 0 : in.faceMaterials[f]);
+            out.attributes.push_back(material);
         }
     }
     out.materials = in.materials;
@@ -404,6 +432,10 @@ void transformMesh(MeshData& mesh, const Matrix& world) {
 }
 
 void append(MeshData& all, MeshData&& part) {
+    if (all.positions.empty() && all.materials.empty()) {  // the first (often the only) mesh moves in whole
+        all = std::move(part);
+        return;
+    }
     const uint32_t base = all.vertexCount();
     const uint32_t materialBase = uint32_t(all.materials.size());
     const size_t before = all.positions.size(), count = part.positions.size();
@@ -483,8 +515,7 @@ bool readMesh(const File& file, const DataObject& object, MeshData& out, std::st
     uint32_t vertexCount;
     if (!v.count(vertexCount, "vertex count", 3)) return false;
     mesh.positions.resize(vertexCount);
-    for (Vector3& p : mesh.positions)
-        if (!v.vector3(p, "vertex")) return false;
+    if (!v.reals(&mesh.positions.data()->x, size_t(vertexCount) * 3, "vertex")) return false;
     if (!readFaces(v, vertexCount, mesh.faces, "vertex")) return false;
     std::vector<const DataObject*> skinWeights;
     for (const DataObject& child : object.children) {

@@ -81,17 +81,46 @@ private:
             member.name = std::string(token_.text);
             if (!advance()) return false;
         }
-        while (token_.kind == TokenKind::OpenBracket) {
+        // Only arrays have sizes; a bracket after any other member opens the template's restriction.
+        while (member.isArray && token_.kind == TokenKind::OpenBracket) {
             if (!advance()) return false;
+            std::string dimension;
             if (token_.kind == TokenKind::Number && token_.number >= 0 && token_.number < 4294967296.0)
-                member.dimensions.push_back(std::to_string(uint64_t(token_.number)));
+                dimension = std::to_string(uint64_t(token_.number));
             else if (token_.kind == TokenKind::Name)
-                member.dimensions.push_back(std::string(token_.text));
+                dimension = std::string(token_.text);
             else if (token_.kind == TokenKind::IntegerList && token_.count == 1)
-                member.dimensions.push_back(std::to_string(uint64_t(tokens_.listValue(token_, 0))));
+                dimension = std::to_string(uint64_t(tokens_.listValue(token_, 0)));
             else
                 return fail("expected an array size in template " + t.name);
-            if (!advance() || !expect(TokenKind::CloseBracket, "']' after an array size")) return false;
+            if (!advance()) return false;
+            if (token_.kind != TokenKind::CloseBracket) {
+                // `[Name <guid> ...]` right after an array: the restriction, not another size.
+                if (!member.dimensions.empty() && token_.kind != TokenKind::Number) {
+                    t.members.push_back(std::move(member));
+                    t.allowed.push_back(dimension);
+                    return parseRestrictionRest(t, 0);
+                }
+                return fail("expected ']' after an array size");
+            }
+            member.dimensions.push_back(dimension);
+            if (!advance()) return false;
+            // Separators are not tokens: a bracket after a complete size may already be the restriction,
+            // which `[Name]` alone cannot be told from; templates name their sizes once, so only the first
+            // bracket is a size unless the next one holds a number.
+            if (token_.kind == TokenKind::OpenBracket && !member.dimensions.empty()) {
+                if (!advance()) return false;
+                if (token_.kind == TokenKind::Number || token_.kind == TokenKind::IntegerList) {
+                    member.dimensions.push_back(std::to_string(uint64_t(
+                        token_.kind == TokenKind::Number ? std::max(0.0, std::min(token_.number, 4e9))
+                                                         : tokens_.listValue(token_, 0))));
+                    if (!advance() || !expect(TokenKind::CloseBracket, "']' after an array size"))
+                        return false;
+                    continue;
+                }
+                t.members.push_back(std::move(member));
+                return parseRestrictionRest(t, 0);
+            }
         }
         if (member.isArray && member.dimensions.empty()) return fail("array member without a size");
         t.members.push_back(std::move(member));
@@ -101,7 +130,11 @@ private:
     // [...] (open), [Name <guid>, Name ...] (restricted)
     bool parseRestriction(Template& t) {
         if (!advance()) return false;
-        int dots = 0;
+        return parseRestrictionRest(t, 0);
+    }
+
+    // The restriction from the current token to its ']'.
+    bool parseRestrictionRest(Template& t, int dots) {
         while (token_.kind != TokenKind::CloseBracket) {
             switch (token_.kind) {
                 case TokenKind::Dot:
@@ -156,9 +189,7 @@ private:
                     break;
                 case TokenKind::IntegerList:
                 case TokenKind::FloatList:
-                    object.values.reserve(object.values.size() + token_.count);
-                    for (uint32_t i = 0; i < token_.count; ++i)
-                        object.values.push_back(tokens_.listValue(token_, i));
+                    tokens_.appendList(token_, object.values);
                     break;
                 case TokenKind::String:
                     object.stringPositions.push_back(object.values.size());

@@ -178,12 +178,24 @@ enum BinaryToken : uint16_t {
 constexpr const char* kTypeNames[] = {"WORD",  "DWORD",  "FLOAT", "DOUBLE", "CHAR",    "UCHAR",
                                       "SWORD", "SDWORD", "VOID",  "STRING", "UNICODE", "CSTRING"};
 
+// Character classes of the text encoding, looked up rather than compared: text bodies run to millions of
+// characters. Separators (',' and ';') only end values; the grammar never needs them, so they are skipped
+// like white space and half the tokens of a number list never reach the parser.
+struct CharClasses {
+    bool space[256] = {}, delimiter[256] = {};
+    constexpr CharClasses() {
+        for (unsigned char c : {' ', '\t', '\r', '\n', '\f', '\v', '\0', ',', ';'})
+            space[c] = delimiter[c] = true;
+        for (unsigned char c : {'{', '}', '[', ']', '(', ')', '"', '<', '>'}) delimiter[c] = true;
+    }
+};
+constexpr CharClasses kClasses;
+
 bool isSpace(uint8_t c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0;
+    return kClasses.space[c];
 }
 bool isDelimiter(uint8_t c) {
-    return isSpace(c) || c == '{' || c == '}' || c == '[' || c == ']' || c == '(' || c == ')' || c == ';' ||
-           c == ',' || c == '"' || c == '<' || c == '>';
+    return kClasses.delimiter[c];
 }
 
 std::string guidFromBytes(const uint8_t* g) {
@@ -193,9 +205,39 @@ std::string guidFromBytes(const uint8_t* g) {
     return text;
 }
 
+// The common spellings, [-]digits[.digits] with at most 15 digits in all, read directly: the digits as one
+// whole number divided by a power of ten, both exact in a double, so the one rounding of the division
+// gives the same value a full decimal reader does.
+bool parsePlainDecimal(std::string_view run, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0;
+    const bool negative = run[0] == '-';
+    if (negative || run[0] == '+') i = 1;
+    uint64_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; i < run.size(); ++i) {
+        const char c = run[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15) return false;
+            digits = digits * 10 + uint64_t(c - '0');
+            if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0) return false;
+    value = double(digits) / kPowers[fraction > 0 ? fraction : 0];
+    if (negative) value = -value;
+    return true;
+}
+
 // Text numbers, including the "1.#QNAN0" / "-1.#IND00" spellings some exporters write for NaN.
 bool parseTextNumber(std::string_view run, double& value) {
     if (run.empty()) return false;
+    if (parsePlainDecimal(run, value)) return true;
     const char c = run[0];
     if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')) return false;
     const char* first = run.data() + (c == '+' ? 1 : 0);
@@ -252,6 +294,24 @@ double Tokenizer::listValue(const Token& token, uint32_t i) const {
     float f;
     std::memcpy(&f, token.list + size_t(i) * 4, 4);
     return double(f);
+}
+
+void Tokenizer::appendList(const Token& token, std::vector<double>& out) const {
+    const size_t at = out.size();
+    out.resize(at + token.count);
+    double* to = out.data() + at;
+    const uint8_t* from = token.list;
+    if (token.kind == TokenKind::IntegerList) {
+        for (uint32_t i = 0; i < token.count; ++i, from += 4) to[i] = double(readDword(from));
+    } else if (floatBits_ == 64) {
+        std::memcpy(to, from, size_t(token.count) * 8);
+    } else {
+        for (uint32_t i = 0; i < token.count; ++i, from += 4) {
+            float f;
+            std::memcpy(&f, from, 4);
+            to[i] = double(f);
+        }
+    }
 }
 
 bool Tokenizer::nextText(Token& token, std::string& error) {
@@ -355,8 +415,11 @@ bool Tokenizer::need(size_t bytes, std::string& error, const char* what) const {
 }
 
 bool Tokenizer::nextBinary(Token& token, std::string& error) {
-    // Angle brackets only surround GUIDs, which binary files give as GUID tokens: they are skipped.
-    while (size_ - pos_ >= 2 && (word(pos_) == kOpenAngle || word(pos_) == kCloseAngle)) pos_ += 2;
+    // Angle brackets only surround GUIDs, which binary files give as GUID tokens, and separators only end
+    // values: both are skipped.
+    while (size_ - pos_ >= 2 && (word(pos_) == kOpenAngle || word(pos_) == kCloseAngle ||
+                                 word(pos_) == kComma || word(pos_) == kSemicolon))
+        pos_ += 2;
     if (pos_ >= size_) {
         token.kind = TokenKind::End;
         token.offset = size_;

@@ -47,8 +47,8 @@ enum class TokenKind : uint8_t {
     OpenParen,
     CloseParen,
     Dot,
-    Comma,
-    Semicolon,
+    Comma,      // never produced: separators only end values and are skipped
+    Semicolon,  // never produced
     Template,
     Array,
 };
@@ -76,6 +76,8 @@ public:
 
     // The value of element `i` of a list token.
     double listValue(const Token& token, uint32_t i) const;
+    // Every value of a list token, appended.
+    void appendList(const Token& token, std::vector<double>& out) const;
 
 private:
     bool nextText(Token& token, std::string& error);

@@ -68,22 +68,8 @@ void drawBatch(const VectorN& positions, float size, int sort, const std::vector
     batch.angles = angles;
     batch.tiles = tiles;
     batch.cells = cells;
-    const std::vector<float>& intensities = renderState.billboards.intensities;
-    batch.intensities = &intensities;
-    const auto vertices = buildBillboards(batch, tiltedBasis(), renderState.camera.eye);
-    gfx::Device& device = *engine.device;
-    const D3DMATRIX identity = toD3D(dx::matrixIdentity()), saved = toD3D(world);
-    device.SetTransform(D3DTS_WORLD, &identity);
-    device.SetRenderState(D3DRS_LIGHTING, 0);
-    if (intensities.size() == batch.positions.size()) {
-        device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    }
-    device.SetFVF(kBillboardFvf);
-    device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, uint32_t(vertices.size() / 3), vertices.data(),
-                           sizeof(BillboardVertex));
-    device.SetTransform(D3DTS_WORLD, &saved);
+    batch.intensities = &renderState.billboards.intensities;
+    drawBillboardBatch(*engine.device, batch, tiltedBasis(), renderState.camera.eye);
 }
 
 void drawBillboards(const VectorN& positions, float size, int sort) {
@@ -252,6 +238,26 @@ void registerCreatingType(script::Registrar& r, const char* name, void (*constru
 }
 
 }  // namespace
+
+void drawBillboardBatch(gfx::Device& device, const BillboardBatch& batch, const FacingBasis& basis,
+                        const dx::Vector3& eye) {
+    if (batch.positions.empty()) return;
+    const auto vertices = buildBillboards(batch, basis, eye);
+    D3DMATRIX saved{};
+    device.GetTransform(D3DTS_WORLD, &saved);
+    const D3DMATRIX identity = toD3D(dx::matrixIdentity());
+    device.SetTransform(D3DTS_WORLD, &identity);
+    device.SetRenderState(D3DRS_LIGHTING, 0);
+    if (batch.intensities && batch.intensities->size() == batch.positions.size()) {
+        device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    }
+    device.SetFVF(kBillboardFvf);
+    device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, uint32_t(vertices.size() / 3), vertices.data(),
+                           sizeof(BillboardVertex));
+    device.SetTransform(D3DTS_WORLD, &saved);
+}
 
 void registerBillboardsApi(script::Registrar& r) {
     r.function("void drawBillboards(vectorN &in,float,int)", asFUNCTION(drawBillboards));
