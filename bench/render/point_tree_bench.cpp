@@ -24,7 +24,8 @@ int main() {
                                         int best = -1;
                                         float bestSq = INFINITY;
                                         for (size_t i = 0; i < xyz.size(); i += 3) {
-                                            const float dx = xyz[i] - q.x, dy = xyz[i + 1] - q.y, dz = xyz[i + 2] - q.z;
+                                            const float dx = xyz[i] - q.x, dy = xyz[i + 1] - q.y,
+                                                        dz = xyz[i + 2] - q.z;
                                             const float d = dx * dx + dy * dy + dz * dz;
                                             if (d < bestSq) bestSq = d, best = int(i / 3);
                                         }
