@@ -133,7 +133,7 @@ bool readNormals(const DataObject& o, FileMesh& mesh, std::string& error) {
     uint32_t n;
     if (!v.count(n, "normal count", 3)) return false;
     mesh.normals.resize(n);
-    if (!v.reals(&mesh.normals.data()->x, size_t(n) * 3, "normal")) return false;
+    if (!v.reals(reinterpret_cast<float*>(mesh.normals.data()), size_t(n) * 3, "normal")) return false;
     if (!readFaces(v, n, mesh.normalFaces, "normal")) return false;
     if (mesh.normalFaces.size() != mesh.faces.size())
         return v.fail("gives normals for " + std::to_string(mesh.normalFaces.size()) +
@@ -154,7 +154,8 @@ bool readTexcoords(const DataObject& o, FileMesh& mesh, std::string& error) {
         return v.fail("gives " + std::to_string(n) + " texture coordinates for " +
                       std::to_string(mesh.positions.size()) + " vertices");
     mesh.texcoords.resize(n);
-    if (!v.reals(mesh.texcoords.data()->data(), size_t(n) * 2, "texture coordinate")) return false;
+    if (!v.reals(reinterpret_cast<float*>(mesh.texcoords.data()), size_t(n) * 2, "texture coordinate"))
+        return false;
     return true;
 }
 
@@ -515,7 +516,8 @@ bool readMesh(const File& file, const DataObject& object, MeshData& out, std::st
     uint32_t vertexCount;
     if (!v.count(vertexCount, "vertex count", 3)) return false;
     mesh.positions.resize(vertexCount);
-    if (!v.reals(&mesh.positions.data()->x, size_t(vertexCount) * 3, "vertex")) return false;
+    if (!v.reals(reinterpret_cast<float*>(mesh.positions.data()), size_t(vertexCount) * 3, "vertex"))
+        return false;
     if (!readFaces(v, vertexCount, mesh.faces, "vertex")) return false;
     std::vector<const DataObject*> skinWeights;
     for (const DataObject& child : object.children) {

@@ -297,6 +297,7 @@ double Tokenizer::listValue(const Token& token, uint32_t i) const {
 }
 
 void Tokenizer::appendList(const Token& token, std::vector<double>& out) const {
+    if (token.count == 0) return;
     const size_t at = out.size();
     out.resize(at + token.count);
     double* to = out.data() + at;

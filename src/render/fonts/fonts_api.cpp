@@ -115,7 +115,9 @@ void draw2DText(const std::string& text, int left, int top, int right, int botto
         }
         state.screenFont = FontsState::ScreenFontHandle::create(font);
     }
-    state.screenFont.get()->DrawText(text, RECT{left, top, right, bottom}, dx::DT_NOCLIP, 0xffff0000u);
+    // Script strings may sit at 4-byte steps on the engine's stack: the utility layer gets an aligned copy.
+    const std::string copy = text;
+    state.screenFont.get()->DrawText(copy, RECT{left, top, right, bottom}, dx::DT_NOCLIP, 0xffff0000u);
 }
 
 }  // namespace

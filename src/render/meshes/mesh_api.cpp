@@ -52,8 +52,10 @@ dx::FontLibrary& fonts() {
     return *renderState.fontLibrary;
 }
 
-dx::Mesh* makeText(const std::string& text, const std::string& face, float extrusion) {
+dx::Mesh* makeText(const std::string& scriptText, const std::string& scriptFace, float extrusion) {
     if (!engine.device) return nullptr;
+    // Script strings may sit at 4-byte steps on the engine's stack: the utility layer gets aligned copies.
+    const std::string text = scriptText, face = scriptFace;
     std::string why;
     dx::Mesh* mesh = dx::createTextMesh(engine.device, fonts(), face, text, 0.001f, extrusion, why);
     if (!mesh) std::printf("TEXT: [%s] %s\n", face.c_str(), why.c_str());
@@ -67,9 +69,10 @@ ResourceHandle createText(const std::string& text, const std::string& face, cons
 ResourceHandle createTextLoadFont(const std::string& text, const std::string& file, const std::string& face,
                                   const float& extrusion) {
     // Font files come from the file system, as the system font calls take them.
-    if (renderState.meshes.fontFiles.insert(file).second) {
+    const std::string path = file;  // an aligned copy for the utility layer
+    if (renderState.meshes.fontFiles.insert(path).second) {
         std::string why;
-        if (!fonts().addFontFile(file, why)) std::printf("FONT: [%s] %s\n", file.c_str(), why.c_str());
+        if (!fonts().addFontFile(path, why)) std::printf("FONT: [%s] %s\n", path.c_str(), why.c_str());
     }
     return createText(text, face, extrusion);
 }

@@ -34,11 +34,12 @@ void CSGMesh::extrudeBoundary(const dx::Vector3& by) {
         vertices.push_back({p.x + by.x, p.y + by.y, p.z + by.z});
     }
     const size_t faces = triangles.size();
+    triangles.reserve(faces + 2 * copies_.size() + 2 * edgeUse_.size());
     for (const auto& [edge, uses] : edgeUse_) {
         if (uses != 1) continue;
         // The face this edge bounds, and the edge's direction as that face walks it.
         for (size_t f = 0; f < faces; ++f) {
-            const CSGTriangle& t = triangles[f];
+            const CSGTriangle t = triangles[f];  // a copy: the walls are appended to the same list
             for (int k = 0; k < 3; ++k) {
                 const uint32_t a = t.v[k], b = t.v[(k + 1) % 3];
                 if (std::min(a, b) != edge.first || std::max(a, b) != edge.second) continue;

@@ -298,7 +298,7 @@ TEST(XFileMesh, DamagedFilesAreRefusedWithAReason) {
          "runs past the end"},
         {"compressed body too short", "xof 0303bzip0032\x10", "too short"},
         {"compressed block without its signature",
-         std::string("xof 0303tzip0032\x20\x00\x00\x00\x10\x00\x04\x00XX\x03\x00", 30), "\"CK\""},
+         std::string("xof 0303tzip0032\x20\x00\x00\x00\x10\x00\x04\x00XX\x03\x00", 28), "\"CK\""},
     };
     for (const Damage& d : cases) {
         SCOPED_TRACE(d.what);
@@ -348,7 +348,7 @@ namespace {
 TEST(XFileMesh, FuzzSeedsLoadOrAreRefusedAsNamed) {
     const std::filesystem::path seeds = std::filesystem::path(DP_SOURCE_DIR) / "fuzz/dx/xfile_corpus";
     const std::set<std::string> damaged = {"oob_index.x", "count_too_large.x", "truncated_binary.x",
-                                           "bad_deflate.x"};
+                                           "bad_deflate.x", "empty_list.x"};
     MeshData text;
     for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
         std::ifstream in(entry.path(), std::ios::binary);
