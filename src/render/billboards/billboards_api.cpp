@@ -11,6 +11,7 @@
 #include "render/billboards/billboard_builders.h"
 #include "render/billboards/trails.h"
 #include "render/color_packing.h"
+#include "render/effects/script_effect.h"
 #include "render/render_state.h"
 #include "script/resource_handle.h"
 #include "script/vector_n.h"
@@ -54,7 +55,7 @@ std::vector<float> floatsOf(const VectorN& v) {
 // ---- [billboard batches] ----
 
 void drawBatch(const VectorN& positions, float size, int sort, const std::vector<float>* angles, int tiles,
-               const std::vector<float>* cells) {
+               const std::vector<float>* cells, EffectData* effect = nullptr) {
     if (!engine.device) return;
     const dx::Matrix world = worldTransform();
     BillboardBatch batch;
@@ -69,7 +70,7 @@ void drawBatch(const VectorN& positions, float size, int sort, const std::vector
     batch.tiles = tiles;
     batch.cells = cells;
     batch.intensities = &renderState.billboards.intensities;
-    drawBillboardBatch(*engine.device, batch, tiltedBasis(), renderState.camera.eye);
+    drawBillboardBatch(*engine.device, batch, tiltedBasis(), renderState.camera.eye, effect);
 }
 
 void drawBillboards(const VectorN& positions, float size, int sort) {
@@ -90,20 +91,40 @@ void drawBillboardsSubTex(const VectorN& positions, int tiles, const VectorN& ce
     drawBatch(positions, size, sort, nullptr, tiles, &c);
 }
 
+void drawBillboardsWithEffect(const VectorN& positions, float size, int sort, ResourceHandle& effect) {
+    drawBatch(positions, size, sort, nullptr, 0, nullptr, scriptEffect(effect));
+}
+
 // ---- [single sprites and ribbons] ----
 
-void drawCustomBillboard(const dx::Vector3& position, float size, const dx::Vector3& corner,
-                         const dx::Vector3& extent, const dx::Vector3& uvCorner,
-                         const dx::Vector3& uvExtent) {
+void customBillboard(const dx::Vector3& position, float size, const dx::Vector3& corner,
+                     const dx::Vector3& extent, const dx::Vector3& uvCorner, const dx::Vector3& uvExtent,
+                     EffectData* effect) {
     if (!engine.device) return;
     const dx::Matrix world = worldTransform();
     const dx::Vector3 p = dx::vec3TransformCoord(position, world);
     const auto vertices =
         buildCustomBillboard(spriteMatrix(tiltedBasis(), size, p), corner, extent, uvCorner, uvExtent);
-    engine.device->SetFVF(kBillboardFvf);
-    engine.device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices.data(), sizeof(BillboardVertex));
+    // The world stays as it is for the draw (and for the effect's world binding), so a world other than
+    // the identity applies again on top of the corners placed with it.
+    drawInPassZero(effect, [&] {
+        engine.device->SetFVF(kBillboardFvf);
+        engine.device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices.data(), sizeof(BillboardVertex));
+    });
     const D3DMATRIX saved = toD3D(world);
     engine.device->SetTransform(D3DTS_WORLD, &saved);
+}
+
+void drawCustomBillboard(const dx::Vector3& position, float size, const dx::Vector3& corner,
+                         const dx::Vector3& extent, const dx::Vector3& uvCorner,
+                         const dx::Vector3& uvExtent) {
+    customBillboard(position, size, corner, extent, uvCorner, uvExtent, nullptr);
+}
+
+void drawCustomBillboardWithEffect(const dx::Vector3& position, float size, const dx::Vector3& corner,
+                                   const dx::Vector3& extent, const dx::Vector3& uvCorner,
+                                   const dx::Vector3& uvExtent, ResourceHandle& effect) {
+    customBillboard(position, size, corner, extent, uvCorner, uvExtent, scriptEffect(effect));
 }
 
 void draw3DLine(const dx::Vector3& a, const dx::Vector3& b, float width) {
@@ -240,23 +261,26 @@ void registerCreatingType(script::Registrar& r, const char* name, void (*constru
 }  // namespace
 
 void drawBillboardBatch(gfx::Device& device, const BillboardBatch& batch, const FacingBasis& basis,
-                        const dx::Vector3& eye) {
+                        const dx::Vector3& eye, EffectData* effect) {
     if (batch.positions.empty()) return;
     const auto vertices = buildBillboards(batch, basis, eye);
     D3DMATRIX saved{};
     device.GetTransform(D3DTS_WORLD, &saved);
     const D3DMATRIX identity = toD3D(dx::matrixIdentity());
     device.SetTransform(D3DTS_WORLD, &identity);
-    device.SetRenderState(D3DRS_LIGHTING, 0);
-    if (batch.intensities && batch.intensities->size() == batch.positions.size()) {
-        device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    }
-    device.SetFVF(kBillboardFvf);
-    device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, uint32_t(vertices.size() / 3), vertices.data(),
-                           sizeof(BillboardVertex));
-    device.SetTransform(D3DTS_WORLD, &saved);
+    // The effect binds the identity world: the vertices are in world space already.
+    drawInPassZero(effect, [&] {
+        device.SetRenderState(D3DRS_LIGHTING, 0);
+        if (batch.intensities && batch.intensities->size() == batch.positions.size()) {
+            device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            device.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            device.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        }
+        device.SetFVF(kBillboardFvf);
+        device.DrawPrimitiveUP(D3DPT_TRIANGLELIST, uint32_t(vertices.size() / 3), vertices.data(),
+                               sizeof(BillboardVertex));
+        device.SetTransform(D3DTS_WORLD, &saved);
+    });
 }
 
 void registerBillboardsApi(script::Registrar& r) {
@@ -266,8 +290,14 @@ void registerBillboardsApi(script::Registrar& r) {
                asFUNCTION(drawBillboardsWithAngles));
     r.function("void drawBillboardsSubTex(vectorN &in,int,vectorN &in,float,int)",
                asFUNCTION(drawBillboardsSubTex));
+    r.function("void drawBillboardsWithEffect(vectorN &in,float,int,effect &inout)",
+               asFUNCTION(drawBillboardsWithEffect));
     r.function("void drawCustomBillboard(vector3 &in,float,vector3 &in,vector3 &in,vector3 &in,vector3 &in)",
                asFUNCTION(drawCustomBillboard));
+    r.function(
+        "void drawCustomBillboardWithEffect(vector3 &in,float,vector3 &in,vector3 &in,vector3 &in,vector3 "
+        "&in,effect &inout)",
+        asFUNCTION(drawCustomBillboardWithEffect));
     r.function("void draw3DLine(vector3 &in,vector3 &in,float)", asFUNCTION(draw3DLine));
     r.function("void setBillboardFudgeFactor(float,float)", asFUNCTION(setBillboardFudgeFactor));
     registerCreatingType(r, "line", lineConstruct);

@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "platform/gfx/device.h"
+#include "render/effects/script_effect.h"
 #include "render/meshes/mesh_handler.h"
 #include "render/render_state.h"
 #include "script/resource_handle.h"
@@ -64,6 +65,32 @@ void draw(int cull, int sort, ResourceHandle* self) {
     drawZRange(cull, sort, -9e9f, 9e9f, 0.5f, 0, self);
 }
 
+// The script has begun the effect's pass around the call: each instance, drawn or culled, gets its matrices
+// bound and committed, so the parameters the effect ends with are those of the last instance visited.
+void drawZRangeForEffect(int cull, int sort, float dMin, float dMax, float cone, float nearDistance,
+                         const ResourceHandle& effect, ResourceHandle* self) {
+    RenderBlock* block = blockOf(self);
+    if (!block) return;
+    EffectData* bound = scriptEffect(effect);
+    if (!bound) {
+        drawRenderBlock(*block, {cull, sort, dMin, dMax, cone, nearDistance});
+        return;
+    }
+    drawRenderBlock(*block, {cull, sort, dMin, dMax, cone, nearDistance}, [bound] {
+        D3DMATRIX current{};
+        engine.device->GetTransform(D3DTS_WORLD, &current);
+        dx::Matrix world;
+        std::memcpy(&world, &current, sizeof world);
+        bound->bindViewMatrices();
+        bound->bindWorldMatrices(world);
+        bound->commitChanges();
+    });
+}
+
+void drawForEffect(int cull, int sort, const ResourceHandle& effect, ResourceHandle* self) {
+    drawZRangeForEffect(cull, sort, -9e9f, 9e9f, 0.5f, 0, effect, self);
+}
+
 }  // namespace
 
 void drawRenderBlock(const RenderBlock& block, const BlockDrawParameters& parameters,
@@ -104,8 +131,11 @@ void registerRenderBlocksApi(script::Registrar& r) {
              asFUNCTION(addObjectWithLod), asCALL_CDECL_OBJLAST);
     r.method(b, "void setLODDistance(float)", asFUNCTION(setLodDistance), asCALL_CDECL_OBJLAST);
     r.method(b, "void draw(int,int)", asFUNCTION(draw), asCALL_CDECL_OBJLAST);
+    r.method(b, "void drawForEffect(int,int,effect &in)", asFUNCTION(drawForEffect), asCALL_CDECL_OBJLAST);
     r.method(b, "void drawZRange(int,int,float,float,float,float)", asFUNCTION(drawZRange),
              asCALL_CDECL_OBJLAST);
+    r.method(b, "void drawZRangeForEffect(int,int,float,float,float,float,effect &in)",
+             asFUNCTION(drawZRangeForEffect), asCALL_CDECL_OBJLAST);
 }
 
 }  // namespace render

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "platform/gfx/device.h"
 #include "render/billboards/camera_facing.h"
+#include "render/effects/script_effect.h"
 #include "render/meshes/meshes_api.h"
 #include "render/meshes/vertex_buffer_data.h"
 #include "render/render_state.h"
@@ -80,24 +81,36 @@ void vbDrawSubset(int batch, ResourceHandle* self) {
     if (VertexBufferData* data = dataOf(self); data && engine.device) data->drawBatch(*engine.device, batch);
 }
 
-// The world for a camera-facing draw, then the draw, then the world back as it was.
-void drawFacing(VertexBufferData* data, const dx::Matrix& world) {
+// The world for a camera-facing draw, then the draw (inside pass 0 of `effect` when given, which binds
+// that world), then the world back as it was.
+void drawFacing(VertexBufferData* data, const dx::Matrix& world, EffectData* effect = nullptr) {
     D3DMATRIX saved{};
     engine.device->GetTransform(D3DTS_WORLD, &saved);
     D3DMATRIX m;
     std::memcpy(&m, &world, sizeof m);
     engine.device->SetTransform(D3DTS_WORLD, &m);
-    data->draw(*engine.device);
+    drawInPassZero(effect, [&] { data->draw(*engine.device); });
     engine.device->SetTransform(D3DTS_WORLD, &saved);
+}
+
+dx::Matrix fudgedSprite(const dx::Vector3& position, float scale) {
+    const BillboardsState& b = renderState.billboards;
+    const FacingBasis basis =
+        tilted(cameraFacingBasis(renderState.camera), b.fudgeHorizontal, b.fudgeVertical);
+    return spriteMatrix(basis, scale, position);
 }
 
 void draw2D(const dx::Vector3& position, float scale, ResourceHandle* self) {
     VertexBufferData* data = dataOf(self);
     if (!data || !engine.device) return;
-    const BillboardsState& b = renderState.billboards;
-    const FacingBasis basis =
-        tilted(cameraFacingBasis(renderState.camera), b.fudgeHorizontal, b.fudgeVertical);
-    drawFacing(data, spriteMatrix(basis, scale, position));
+    drawFacing(data, fudgedSprite(position, scale));
+}
+
+void draw2DWithEffect(const dx::Vector3& position, const float& scale, const ResourceHandle& effect,
+                      ResourceHandle* self) {
+    VertexBufferData* data = dataOf(self);
+    if (!data || !engine.device) return;
+    drawFacing(data, fudgedSprite(position, scale), scriptEffect(effect));
 }
 
 dx::Matrix withOffset(const dx::Matrix& sprite, const dx::Vector3& offset) {
@@ -147,6 +160,8 @@ void registerVertexBufferFunctions(script::Registrar& r) {
     r.method(v, "void draw()", asFUNCTION(vbDraw), asCALL_CDECL_OBJLAST);
     r.method(v, "void drawSubset(int)", asFUNCTION(vbDrawSubset), asCALL_CDECL_OBJLAST);
     r.method(v, "void draw2D(vector3 &in,float)", asFUNCTION(draw2D), asCALL_CDECL_OBJLAST);
+    r.method(v, "void draw2DWithEffect(vector3 &in,float &in,effect &in)", asFUNCTION(draw2DWithEffect),
+             asCALL_CDECL_OBJLAST);
     r.method(v, "void draw2DOffset(vector3 &in,float &in,vector3 &in)", asFUNCTION(draw2DOffset),
              asCALL_CDECL_OBJLAST);
     r.method(v, "void draw2DUp(vector3 &in,float &in,vector3 &in)", asFUNCTION(draw2DUp),

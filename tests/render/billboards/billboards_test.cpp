@@ -150,6 +150,86 @@ TEST_F(BillboardPixelTest, SortingDrawsTranslucentSpritesFarthestFirst) {
     EXPECT_NEAR(channel(at(listed, 16, 12)), 64, 2);
 }
 
+// Seen from 5 before the origin with a 90° field on the 32 x 24 buffer, world point (x, y, 0) lands on
+// column (x / (5 · 4/3) + 1) · 16 and row (1 − y / 5) · 12.
+int columnOf(float x) {
+    return int((x / (5 * 4.0f / 3) + 1) * 16);
+}
+int rowOf(float y) {
+    return int((1 - y / 5) * 12);
+}
+
+D3DMATRIX translated(float x, float y, float z) {
+    D3DMATRIX m{};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1;
+    m.m[3][0] = x, m.m[3][1] = y, m.m[3][2] = z;
+    return m;
+}
+
+void expectMatrixEq(const D3DMATRIX& actual, const D3DMATRIX& expected) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(actual.m[r][c], expected.m[r][c], 1e-5f) << r << "," << c;
+}
+
+TEST_F(BillboardPixelTest, EffectBatchesDrawInsidePassZeroWithTheIdentityWorld) {
+    const std::string fx = writeGreenEffect();
+    // The world lifts both batches by 1 before they are drawn; an empty effect handle draws plainly.
+    const auto image = render(R"(
+        textureOp_null();
+        matrix4 w; w.translation(vector3(0, 1, 0)); setWorldMatrix(w);
+        effect e = createEffectFromFile(")" +
+                              fx + R"(");
+        effect none;
+        vectorN left; left.push_back(-2.5); left.push_back(-1); left.push_back(0);
+        vectorN right; right.push_back(2.5); right.push_back(-1); right.push_back(0);
+        drawBillboardsWithEffect(left, 1.0, 0, e);
+        drawBillboardsWithEffect(right, 1.0, 0, none);
+    )");
+    EXPECT_EQ(at(image, columnOf(-2.5f), rowOf(0)), 0xff00ff00u);
+    EXPECT_EQ(at(image, columnOf(2.5f), rowOf(0)), 0xffffffffu);
+    EXPECT_EQ(at(image, columnOf(0), rowOf(0)), 0xff000000u);
+    ASSERT_EQ(draws.size(), 2u);
+    // The positions were moved into world space, so the effect's world is the identity.
+    expectMatrixEq(effectWorld(), translated(0, 0, 0));
+    expectMatrixEq(transform(D3DTS_WORLD), translated(0, 1, 0));
+}
+
+TEST_F(BillboardPixelTest, EffectCustomBillboardBindsTheWorldThatAppliesAgain) {
+    const std::string fx = writeGreenEffect();
+    // The centre (2.5, -1, 0) is placed through the world to (2.5, 0, 0); the draw keeps that world, so
+    // the sprite is seen around (2.5, 1, 0).
+    const auto image = render(R"(
+        textureOp_null();
+        matrix4 w; w.translation(vector3(0, 1, 0)); setWorldMatrix(w);
+        effect e = createEffectFromFile(")" +
+                              fx + R"(");
+        drawCustomBillboardWithEffect(vector3(2.5, -1, 0), 1, vector3(-1, -1, 0), vector3(2, 2, 0),
+                                      vector3(0, 0, 0), vector3(1, 1, 0), e);
+    )");
+    EXPECT_EQ(at(image, columnOf(2.5f), rowOf(1)), 0xff00ff00u);
+    EXPECT_EQ(at(image, columnOf(2.5f), rowOf(-1.5f)), 0xff000000u);
+    expectMatrixEq(effectWorld(), translated(0, 1, 0));
+    expectMatrixEq(transform(D3DTS_WORLD), translated(0, 1, 0));
+}
+
+TEST_F(BillboardPixelTest, VertexBufferSpriteWithEffectBindsItsCameraFacingWorld) {
+    const std::string fx = writeGreenEffect();
+    const auto image = render(R"(
+        effect e = createEffectFromFile(")" +
+                              fx + R"(");
+        vertexBuffer q = createTexturedQuad();
+        q.draw2DWithEffect(vector3(0, -2.5, 0), 1, e);
+    )");
+    EXPECT_EQ(at(image, columnOf(0), rowOf(-2.5f)), 0xff00ff00u);
+    EXPECT_EQ(at(image, columnOf(0), rowOf(0)), 0xff000000u);
+    // Looking along +z with y up: right = up × dir = (-1, 0, 0), up2 = (0, 1, 0), dir = (0, 0, -1); the
+    // sprite's rows are -right, -up2 and dir, then the position.
+    D3DMATRIX expected = translated(0, -2.5f, 0);
+    expected.m[1][1] = -1, expected.m[2][2] = -1;
+    expectMatrixEq(effectWorld(), expected);
+    expectMatrixEq(transform(D3DTS_WORLD), translated(0, 0, 0));
+}
+
 TEST_F(BillboardScriptTest, CustomBillboardRibbonAndScreenLine) {
     run(R"(
         setCameraPos(vector3(0, 0, -5));

@@ -128,5 +128,55 @@ TEST_F(RenderBlockScriptTest, CulledInstanceBesideAVisibleOneLeavesItsPlaceEmpty
     EXPECT_EQ(lit(columnOf(4.0f)), 0);
 }
 
+TEST_F(RenderBlockScriptTest, BoundEffectTakesEveryInstancesMatricesAndPaintsTheVisibleOne) {
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    const std::string fx = writeGreenEffect();
+    run(R"(
+        setCameraPos(vector3(0, 0, -5));
+        setCameraTarget(vector3(0, 0, 0));
+        setCameraUp(vector3(0, 1, 0));
+        matrix4 p; p.perspective(1.5707963, 0, 1, 100); setProjectionMatrix(p);
+        drawOp_noCull();
+        mesh pot = createTeapot();
+        effect e = createEffectFromFile(")" +
+        fx + R"(");
+        renderBlock b = createRenderBlock();
+        b.addObject(pot, 0, vector3(-2.5, 0, 0), vector3(0, 0, 0), vector3(0, 1, 0), 0, vector3(1, 1, 1));
+        b.addObject(pot, 0, vector3(4, 0, 0), vector3(0, 0, 0), vector3(0, 1, 0), 0, vector3(1, 1, 1));
+        DXbeginScene();
+        clearAllBuffers(color(0, 0, 0, 1));
+        uint passes = 0;
+        e.begin(passes, 0);
+        e.beginPass(0);
+        b.drawZRangeForEffect(1, 0, -9e9, 9e9, 0.8, 0, e);
+        e.endPass();
+        e.end();
+        DXendScene();
+    )");
+    // As in the test above, instance 1 is outside the cone: not drawn, yet its matrices were bound last.
+    ASSERT_EQ(draws.size(), 1u);
+    const D3DMATRIX bound = effectWorld();
+    EXPECT_FLOAT_EQ(bound.m[3][0], 4.0f);
+    EXPECT_FLOAT_EQ(bound.m[0][0], 1.0f);
+    int width = 0, height = 0;
+    const auto image = pixels(width, height);
+    const int column = int((-2.5f / (5 * 4.0f / 3) + 1) * 16);
+    int green = 0;
+    for (int y = 0; y < height; ++y)
+        green += image[size_t(y) * size_t(width) + size_t(column)] == 0xff00ff00u;
+    EXPECT_GT(green, 2);
+    // An empty effect handle draws as the plain draw does.
+    draws.clear();
+    run(R"(
+        mesh pot = createTeapot();
+        effect none;
+        renderBlock b = createRenderBlock();
+        b.addObject(pot, 0, vector3(0, 0, 0), vector3(0, 0, 0), vector3(0, 1, 0), 0, vector3(1, 1, 1));
+        b.addObject(pot, 0, vector3(4, 0, 0), vector3(0, 0, 0), vector3(0, 1, 0), 0, vector3(1, 1, 1));
+        b.drawForEffect(0, 0, none);
+    )");
+    EXPECT_EQ(draws.size(), 2u);
+}
+
 }  // namespace
 }  // namespace render

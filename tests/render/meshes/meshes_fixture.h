@@ -13,6 +13,7 @@
 #include "../render_fixture.h"
 #include "data/database_filesystem.h"
 #include "platform/gfx/draw_log.h"
+#include "render/effects/effect_handler.h"
 
 namespace render::testing {
 
@@ -27,10 +28,13 @@ protected:
         device->setDrawLog(&draws);
         renderState.meshes = MeshesState{};
         renderState.billboards = BillboardsState{};
+        renderState.shaderCache = std::make_unique<dx::ShaderCache>("-");  // compiled shaders in memory only
     }
     void TearDown() override {
         renderState.meshes = MeshesState{};  // releases meshes and fonts before their device goes
         renderState.fonts = FontsState{};
+        effect_ = {};
+        renderState.shaderCache.reset();
         device->setDrawLog(nullptr);
         engine.database = nullptr;
         std::filesystem::remove_all(folder_);
@@ -40,6 +44,26 @@ protected:
     std::string writeFile(const std::string& name, const std::string& text) {
         std::ofstream(folder_ / name, std::ios::binary) << text;
         return (folder_ / name).string();
+    }
+    // A one-pass effect whose pixel shader paints opaque green over fixed-function vertices, with a `world`
+    // parameter for the world binding. Its full path, for scripts; `effect()` is the loaded object scripts
+    // share through the data store.
+    std::string writeGreenEffect() {
+        const std::string path = writeFile("green.fx", R"(
+float4x4 world;
+float4 PS() : COLOR { return float4(0, 1, 0, 1); }
+technique T { pass P0 { PixelShader = compile ps_2_0 PS(); } }
+)");
+        effect_ = loadEffectFile(path);
+        EXPECT_TRUE(effect_.get() && effect_.get()->effect) << path;
+        return path;
+    }
+    // The effect's `world` parameter as the last world binding left it.
+    D3DMATRIX effectWorld() {
+        D3DMATRIX m{};
+        dx::Effect& e = *effect_.get()->effect;
+        EXPECT_EQ(e.GetMatrix(e.GetParameterByName(dx::kNoHandle, "world"), &m), D3D_OK);
+        return m;
     }
     // The back buffer as 0xAARRGGBB, row 0 at the top.
     std::vector<uint32_t> pixels(int& width, int& height) {
@@ -54,6 +78,7 @@ protected:
 
     gfx::DrawLog draws;
     data::ZorDatabaseFilesystem store_;
+    EffectDataHandle effect_;
     std::filesystem::path folder_;
 };
 
