@@ -128,6 +128,50 @@ TEST_F(RenderBlockScriptTest, CulledInstanceBesideAVisibleOneLeavesItsPlaceEmpty
     EXPECT_EQ(lit(columnOf(4.0f)), 0);
 }
 
+TEST_F(RenderBlockScriptTest, DeviceSeesTheInstancesInTheBlocksOrderWithTheirWorlds) {
+    // Three teapots at distances 10, 20 and 5 from the camera, a world that moves everything by (0, 5, 0)
+    // first, and instance 1 turned a quarter about y with a pivot: its world's translation row is
+    // ((0, 5, 0) + pivot (1, 0, 0)) scaled by 2 and turned, then moved to its position.
+    struct Case {
+        const char* call;
+        std::vector<int> order;  // instance numbers in drawing order
+    };
+    const std::vector<Case> cases = {
+        {"b.draw(0, 0);", {0, 1, 2}},
+        {"b.draw(0, -1);", {1, 0, 2}},
+        {"b.draw(0, 1);", {2, 0, 1}},
+        {"b.drawZRange(0, 1, 6, 20, 0.5, 0);", {0, 1}},
+    };
+    // Worked out by hand, in Direct3D's row-vector convention where (x, y, z) · R_y(90°) = (z, y, -x):
+    // instance 1 goes (0, 5, 0) → (1, 5, 0) → (2, 10, 0) → (0, 10, -2) → (0, 10, 8).
+    const float expected[3][3] = {{0, 5, 0}, {0, 10, 8}, {0, 5, -5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        draws.clear();
+        run(std::string(R"(
+            setCameraPos(vector3(0, 0, -10));
+            setCameraTarget(vector3(0, 0, 0));
+            matrix4 w; w.translation(vector3(0, 5, 0)); setWorldMatrix(w);
+            mesh pot = createTeapot();
+            renderBlock b = createRenderBlock();
+            b.addObject(pot, 0, vector3(0, 0, 0), vector3(0, 0, 0), vector3(0, 1, 0), 0, vector3(1, 1, 1));
+            b.addObject(pot, 0, vector3(0, 0, 10), vector3(1, 0, 0), vector3(0, 1, 0), 1.5707963,
+                        vector3(2, 2, 2));
+            b.addObject(pot, 0, vector3(0, 0, -5), vector3(0, 0, 0), vector3(0, 1, 0), 0, vector3(1, 1, 1));
+        )") +
+            c.call);
+        ASSERT_EQ(draws.size(), c.order.size());
+        for (size_t i = 0; i < draws.size(); ++i) {
+            const int k = c.order[i];
+            SCOPED_TRACE(k);
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(draws[i].world.m[3][axis], expected[k][axis], 1e-4f) << axis;
+        }
+        // The world is the script's again afterwards.
+        EXPECT_FLOAT_EQ(transform(D3DTS_WORLD).m[3][1], 5.0f);
+    }
+}
+
 TEST_F(RenderBlockScriptTest, BoundEffectTakesEveryInstancesMatricesAndPaintsTheVisibleOne) {
     device->SetRenderState(D3DRS_LIGHTING, 0);
     const std::string fx = writeGreenEffect();
