@@ -13,7 +13,7 @@
 
 namespace gfx {
 class Device;
-class Texture;
+class BaseTexture;
 }  // namespace gfx
 
 namespace dx {
@@ -54,7 +54,7 @@ private:
     DWORD savedStates_[8] = {};
     DWORD savedStage_[6] = {};
     DWORD savedFvf_ = 0;
-    gfx::Texture* savedTexture_ = nullptr;
+    gfx::BaseTexture* savedTexture_ = nullptr;
 };
 
 }  // namespace dx

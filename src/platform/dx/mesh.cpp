@@ -235,7 +235,7 @@ HRESULT Mesh::LockAttributeBuffer(DWORD flags, DWORD** data) {
     if (!data) return D3DERR_INVALIDCALL;
     *data = attributes_.data();
     // A caller that may have written the attributes makes the table stale until the next sort.
-    if (!(flags & gfx::D3DLOCK_READONLY)) tableStale_ = true;
+    if (!(flags & D3DLOCK_READONLY)) tableStale_ = true;
     return D3D_OK;
 }
 HRESULT Mesh::UnlockAttributeBuffer() {

@@ -120,7 +120,7 @@ int ScreenFont::DrawText(const std::string& text, const RECT& rect, DWORD, D3DCO
     for (size_t i = 0; i < std::size(kStage); ++i) device_->GetTextureStageState(0, kStage[i], &stage[i]);
     for (size_t i = 0; i < std::size(kSampler); ++i) device_->GetSamplerState(0, kSampler[i], &sampler[i]);
     device_->GetFVF(&fvf);
-    gfx::Texture* savedTexture = nullptr;
+    gfx::BaseTexture* savedTexture = nullptr;
     device_->GetTexture(0, &savedTexture);
 
     device_->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);

@@ -215,7 +215,7 @@ void getVertices(script::VectorN& out, ResourceHandle* self) {
     // A mesh the script holds locked is read through its lock.
     const bool heldByScript = renderState.meshes.lockedMesh.get() == mesh;
     void* locked = heldByScript ? renderState.meshes.lockedVertices : nullptr;
-    if (!heldByScript && FAILED(mesh->LockVertexBuffer(gfx::D3DLOCK_READONLY, &locked))) return;
+    if (!heldByScript && FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &locked))) return;
     out.elements.resize(size_t(mesh->GetNumVertices()) * 3);
     for (uint32_t i = 0; i < mesh->GetNumVertices(); ++i)
         std::memcpy(&out.elements[size_t(i) * 3],
@@ -242,7 +242,7 @@ void meshRadialDeform(float a, float b, float c, float d, float e, ResourceHandl
     auto& reference = renderState.meshes.referencePositions;
     if (reference.empty()) {
         void* locked = nullptr;
-        if (FAILED(mesh->LockVertexBuffer(gfx::D3DLOCK_READONLY, &locked))) return;
+        if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &locked))) return;
         reference.resize(mesh->GetNumVertices());
         for (uint32_t i = 0; i < mesh->GetNumVertices(); ++i)
             std::memcpy(&reference[i],

@@ -15,7 +15,7 @@ VertexBufferData::~VertexBufferData() {
 
 void VertexBufferData::drawBatch(gfx::Device& device, int32_t batch) const {
     if (!vertexBuffer || batch < 0 || batch >= batchCount) return;
-    gfx::Texture* saved = nullptr;
+    gfx::BaseTexture* saved = nullptr;
     if (!textured) {
         device.GetTexture(0, &saved);
         device.SetTexture(0, nullptr);
@@ -31,7 +31,7 @@ void VertexBufferData::drawBatch(gfx::Device& device, int32_t batch) const {
 
 void VertexBufferData::draw(gfx::Device& device) const {
     if (!vertexBuffer) return;
-    gfx::Texture* saved = nullptr;
+    gfx::BaseTexture* saved = nullptr;
     if (!textured) {
         device.GetTexture(0, &saved);
         device.SetTexture(0, nullptr);

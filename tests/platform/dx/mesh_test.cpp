@@ -65,7 +65,7 @@ protected:
 Vector3 vectorAt(Mesh* m, uint32_t v, uint32_t offset) {
     Vector3 out;
     void* p = nullptr;
-    m->LockVertexBuffer(gfx::D3DLOCK_READONLY, &p);
+    m->LockVertexBuffer(D3DLOCK_READONLY, &p);
     std::memcpy(&out, static_cast<uint8_t*>(p) + size_t(v) * m->GetNumBytesPerVertex() + offset, 12);
     m->UnlockVertexBuffer();
     return out;

@@ -70,7 +70,7 @@ TEST_F(VertexBufferScriptTest, BatchesAndTexturesReachTheDeviceAsDescribed) {
     EXPECT_EQ(draws[4].start, 8u);  // the cube's third face
     EXPECT_EQ(draws[5].type, D3DPT_LINELIST);
     EXPECT_EQ(draws[5].texture0, 0u);  // the axis is drawn untextured ...
-    gfx::Texture* after = nullptr;
+    gfx::BaseTexture* after = nullptr;
     device->GetTexture(0, &after);
     EXPECT_EQ(after, texture);  // ... and the texture is put back
     after->Release();
