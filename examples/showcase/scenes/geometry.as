@@ -1,7 +1,10 @@
-// Geometry: a lit teapot turning under extruded text, a ring of glowing billboards that turn as they
-// circle, and a trail following a looping point.
+// Geometry: a lit teapot turning under extruded text, a ring of crystals loaded from a .x file and drawn
+// as one render block, a ring of glowing billboards that turn as they circle, and a trail following a
+// looping point.
 mesh pot;
 mesh title;
+mesh crystal;
+renderBlock crystals;
 trails trail;
 vectorN ring;
 vectorN angles;
@@ -9,6 +12,13 @@ vectorN angles;
 void init() {
     pot = createTeapot();
     title = createText("DEMOPLAYER", "Arial", 0.25);
+    crystal = createMeshFromFile("meshes\\crystal.x");
+    crystals = createRenderBlock();
+    for (int i = 0; i < 10; i++) {
+        float a = 6.2831853 * i / 10;
+        crystals.addObject(crystal, 0, vector3(3.6 * cos(a), 0.3 * sin(a * 2), 3.6 * sin(a)),
+                           vector3(0, 0, 0), vector3(0.3, 1, 0.1), a, vector3(0.35, 0.35, 0.35));
+    }
     for (int i = 0; i < 24; i++) {
         ring.push_back(0); ring.push_back(0); ring.push_back(0);
         angles.push_back(0);
@@ -48,6 +58,17 @@ void render(float t) {
     matrix4 textWorld = size * place;
     setWorldMatrix(textWorld);
     title.draw();
+
+    // The crystals turn as one about the pot; the block culls those behind the camera and draws the rest
+    // far to near.
+    material ice;
+    ice.diffuse = color(0.45, 0.75, 1, 1);
+    ice.ambient = color(1, 1, 1, 1);
+    ice.setCurrent(1);
+    matrix4 turn;
+    turn.rotateAxis(vector3(0, 1, 0), -local * 0.4);
+    setWorldMatrix(turn);
+    crystals.draw(1, -1);
 
     matrix4 still; still.identity();
     setWorldMatrix(still);
