@@ -131,6 +131,62 @@ TEST_F(FontScriptTest, StringsDrawOneQuadPerGlyphWithTheAtlas) {
     }
 }
 
+// A 64 x 32 24-bit BMP: texel columns below `split` red, the rest green.
+std::string twoColourAtlas(int split) {
+    std::string b = "BM";
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xff);
+    };
+    auto put16 = [&](uint16_t v) { b += char(v & 0xff), b += char(v >> 8); };
+    const uint32_t pixelBytes = 64 * 32 * 3;
+    put32(54 + pixelBytes), put32(0), put32(54), put32(40), put32(64), put32(32), put16(1), put16(24),
+        put32(0), put32(pixelBytes);
+    put32(2835), put32(2835), put32(0), put32(0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) b += x < split ? std::string("\0\0\xff", 3) : std::string("\0\xff\0", 3);
+    return b;
+}
+
+TEST_F(FontScriptTest, GlyphsShowTheirAtlasCellsWhereTheQuadLands) {
+    // 'A' takes atlas texels 0-8 (red), 'B' texels 10-16 (green).
+    writeFile("atlas.bmp", twoColourAtlas(10));
+    std::string mini = miniText("\n");
+    mini.replace(mini.find("atlas.bmp"), 9, (folder_ / "atlas.bmp").string());
+    const std::string base = writeFile("font.mini", mini);
+    device->SetRenderState(D3DRS_LIGHTING, 0);
+    for (DWORD s : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER})
+        device->SetSamplerState(0, D3DSAMPLERSTATETYPE(s), D3DTEXF_POINT);
+    run("font f = createFontFromFile(\"" + base.substr(0, base.size() - 5) + R"(");
+        setCameraPos(vector3(0, 0, -5));
+        setCameraTarget(vector3(0, 0, 0));
+        setCameraUp(vector3(0, 1, 0));
+        matrix4 p; p.perspective(1.5707963, 0, 1, 100); setProjectionMatrix(p);
+        drawOp_noCull();
+        DXbeginScene();
+        clearAllBuffers(color(0, 0, 0, 1));
+        f.drawCharacter(vector3(0, 0, 0), 2.0, "A");
+        f.drawCharacter(vector3(-3, 0, 0), 2.0, "B");
+        DXendScene();
+    )");
+    int width = 0, height = 0;
+    const auto image = pixels(width, height);
+    // 'A' at size 16 spans x 0..1 and y -1.625..0.375 in font units (w = 8, h = 16, g = 10); the sprite's
+    // rows (-right, -up2) keep x and turn y over, and size 2 doubles both: world x 0..2, y -0.75..3.25.
+    // From 5 before the origin with a 90° field on 32 x 24: column (x / (5 · 4/3) + 1) · 16, row
+    // (1 - y / 5) · 12, so columns 16..20.8 and rows 4.2..13.8; 'B' (w = 6) spans x -3..-1.5: columns
+    // 8.8..12.4 (pixel centres sit at whole coordinates; edges that fall on one are left out).
+    auto at = [&](int x, int y) { return image[size_t(y) * size_t(width) + size_t(x)]; };
+    for (int y = 5; y <= 13; ++y) {
+        SCOPED_TRACE(y);
+        for (int x = 17; x <= 20; ++x) EXPECT_EQ(at(x, y), 0xffff0000u) << x;
+        for (int x = 9; x <= 12; ++x) EXPECT_EQ(at(x, y), 0xff00ff00u) << x;
+        EXPECT_EQ(at(14, y), 0xff000000u);
+        EXPECT_EQ(at(22, y), 0xff000000u);
+    }
+    EXPECT_EQ(at(18, 2), 0xff000000u);
+    EXPECT_EQ(at(18, 16), 0xff000000u);
+}
+
 TEST_F(FontScriptTest, ScreenTextIsRedInsideItsRectangle) {
     run(R"(
         DXbeginScene();
