@@ -612,7 +612,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, 
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(count) * stride), vertices, GL_STREAM_DRAW);
     bindVertices(streamBuffer_, 0, stride);
     glDrawArrays(glPrimitive(type), 0, GLsizei(count));
-    if (drawLog_) logDraw(DrawRecord::Source::UserMemory, type, primitiveCount, 0, vertices, count * stride, stride);
+    if (drawLog_)
+        logDraw(DrawRecord::Source::UserMemory, type, primitiveCount, 0, vertices, count * stride, stride);
     return D3D_OK;
 }
 
@@ -639,8 +640,8 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex,
     glDrawElements(glPrimitive(type), GLsizei(count), indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                    nullptr);
     if (drawLog_)
-        logDraw(DrawRecord::Source::IndexedUserMemory, type, primitiveCount, 0, vertices, uint32_t(reach * stride),
-                stride);
+        logDraw(DrawRecord::Source::IndexedUserMemory, type, primitiveCount, 0, vertices,
+                uint32_t(reach * stride), stride);
     return D3D_OK;
 }
 
@@ -656,7 +657,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint3
     const GLuint buffer = stream_->storage().bind(cache_, GL_ARRAY_BUFFER);
     bindVertices(buffer, streamOffset_, streamStride_);
     glDrawArrays(glPrimitive(type), GLint(startVertex), GLsizei(count));
-    if (drawLog_) logDraw(DrawRecord::Source::Stream, type, primitiveCount, startVertex, nullptr, 0, streamStride_);
+    if (drawLog_)
+        logDraw(DrawRecord::Source::Stream, type, primitiveCount, startVertex, nullptr, 0, streamStride_);
     return D3D_OK;
 }
 
@@ -685,7 +687,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertex, 
     glDrawElementsBaseVertex(
         glPrimitive(type), GLsizei(count), indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
         reinterpret_cast<const void*>(uintptr_t(startIndex) * indexSize), GLint(baseVertex));
-    if (drawLog_) logDraw(DrawRecord::Source::IndexedStream, type, primitiveCount, startIndex, nullptr, 0, streamStride_);
+    if (drawLog_)
+        logDraw(DrawRecord::Source::IndexedStream, type, primitiveCount, startIndex, nullptr, 0,
+                streamStride_);
     return D3D_OK;
 }
 
