@@ -112,7 +112,6 @@ std::string bmp(uint32_t rgb) {
 TEST_F(FontScriptTest, StringsDrawOneQuadPerGlyphWithTheAtlas) {
     writeFile("atlas.bmp", bmp(0xffffff));
     std::string mini = miniText("\r\n");
-    mini.replace(mini.find("atlas.bmp"), 9, (folder_ / "atlas.bmp").string());
     const std::string base = writeFile("font.mini", mini);
     const std::string name = base.substr(0, base.size() - 5);
     const std::string log = run("font f = createFontFromFile(\"" + name + R"(");
@@ -151,7 +150,6 @@ TEST_F(FontScriptTest, GlyphsShowTheirAtlasCellsWhereTheQuadLands) {
     // 'A' takes atlas texels 0-8 (red), 'B' texels 10-16 (green).
     writeFile("atlas.bmp", twoColourAtlas(10));
     std::string mini = miniText("\n");
-    mini.replace(mini.find("atlas.bmp"), 9, (folder_ / "atlas.bmp").string());
     const std::string base = writeFile("font.mini", mini);
     device->SetRenderState(D3DRS_LIGHTING, 0);
     for (DWORD s : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER})

@@ -1,6 +1,7 @@
 #pragma once
 // Scripts against the meshes API with the device's draws recorded, a loose-file data store in a
-// temporary folder (removed afterwards), and the pixels of the small back buffer at hand.
+// temporary folder that is the current directory while the test runs (removed afterwards: a demo reads
+// only below its own folder), and the pixels of the small back buffer at hand.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../data/test_files.h"
 #include "../render_fixture.h"
 #include "data/database_filesystem.h"
 #include "platform/gfx/draw_log.h"
@@ -24,6 +26,7 @@ protected:
         folder_ = std::filesystem::temp_directory_path() /
                   ("dp_meshes_" + std::to_string(std::random_device()()) + std::to_string(count_));
         std::filesystem::create_directories(folder_);
+        inFolder_ = std::make_unique<test::CurrentDir>(folder_);
         engine.database = &store_;
         device->setDrawLog(&draws);
         renderState.meshes = MeshesState{};
@@ -37,13 +40,14 @@ protected:
         renderState.shaderCache.reset();
         device->setDrawLog(nullptr);
         engine.database = nullptr;
+        inFolder_.reset();
         std::filesystem::remove_all(folder_);
         RenderApiTest::TearDown();
     }
-    // Writes a file into the temporary folder; its full path, for scripts.
+    // Writes a file into the temporary folder; its name, for scripts.
     std::string writeFile(const std::string& name, const std::string& text) {
         std::ofstream(folder_ / name, std::ios::binary) << text;
-        return (folder_ / name).string();
+        return name;
     }
     // A one-pass effect whose pixel shader paints opaque green over fixed-function vertices, with a `world`
     // parameter for the world binding. Its full path, for scripts; `effect()` is the loaded object scripts
@@ -80,6 +84,7 @@ technique T { pass P0 { PixelShader = compile ps_2_0 PS(); } }
     data::ZorDatabaseFilesystem store_;
     EffectDataHandle effect_;
     std::filesystem::path folder_;
+    std::unique_ptr<test::CurrentDir> inFolder_;
 };
 
 }  // namespace render::testing
