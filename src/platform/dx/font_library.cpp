@@ -2,8 +2,12 @@
 
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace dx {
 
@@ -15,6 +19,7 @@ FontLibrary::FontLibrary() {
 FontLibrary::~FontLibrary() {
     for (auto& [key, face] : faces_) FT_Done_Face(face);
     if (library_) FT_Done_FreeType(library_);
+    for (int fd : addedFonts_) close(fd);
 }
 
 bool FontLibrary::match(const std::string& name, bool bold, Match& out) {
@@ -74,11 +79,29 @@ std::string FontLibrary::familyOf(const std::string& name, bool bold) {
     return match(name, bold, m) ? m.family : std::string();
 }
 
-bool FontLibrary::addFontFile(const std::string& path, std::string& error) {
-    if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()))) {
-        error += "fontconfig cannot use the font file " + path;
+bool FontLibrary::addFontBytes(const std::vector<char>& bytes, std::string& error) {
+    const int fd = memfd_create("demo-font", MFD_CLOEXEC);
+    if (fd < 0) {
+        error += std::string("no in-memory file for the font (") + std::strerror(errno) + ")";
         return false;
     }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0) {
+            error += std::string("cannot hold the font in memory (") + std::strerror(errno) + ")";
+            close(fd);
+            return false;
+        }
+        written += size_t(n);
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+        error += "not a font fontconfig can use";
+        close(fd);
+        return false;
+    }
+    addedFonts_.push_back(fd);
     return true;
 }
 

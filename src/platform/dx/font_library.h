@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace dx {
 
@@ -26,8 +27,12 @@ public:
     FT_Face face(const std::string& name, bool bold, std::string& error);
     // The family the face for `name` really has (after a fallback, the fallback's).
     std::string familyOf(const std::string& name, bool bold);
-    // Makes a font file usable by face name for this process. False with the reason appended.
-    bool addFontFile(const std::string& path, std::string& error);
+    // Makes the font file whose bytes are `bytes` usable by face name for this process. The bytes are
+    // kept in an anonymous in-memory file for the library's lifetime (fontconfig and FreeType take
+    // fonts by path, and the font is opened again each time a face of it is first asked for), so the
+    // caller decides where they come from and no name of the caller's reaches the file system. False
+    // with the reason appended.
+    bool addFontBytes(const std::vector<char>& bytes, std::string& error);
 
 private:
     struct Match {
@@ -40,6 +45,7 @@ private:
     std::map<std::string, FT_Face> faces_;  // by file and index
     std::map<std::string, std::string> families_;
     std::set<std::string> fallbacksSaid_;
+    std::vector<int> addedFonts_;  // descriptors of the in-memory font files
 };
 
 }  // namespace dx

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/database.h"
+#include "data/printable_text.h"
 #include "engine/engine.h"
 #include "platform/dx/mesh_normals.h"
 #include "platform/dx/teapot.h"
@@ -58,7 +60,8 @@ dx::Mesh* makeText(const std::string& scriptText, const std::string& scriptFace,
     const std::string text = scriptText, face = scriptFace;
     std::string why;
     dx::Mesh* mesh = dx::createTextMesh(engine.device, fonts(), face, text, 0.001f, extrusion, why);
-    if (!mesh) std::printf("TEXT: [%s] %s\n", face.c_str(), why.c_str());
+    if (!mesh)
+        std::printf("TEXT: [%s] %s\n", data::printableName(face).c_str(), data::printableText(why).c_str());
     return mesh;
 }
 
@@ -68,11 +71,16 @@ ResourceHandle createText(const std::string& text, const std::string& face, cons
 
 ResourceHandle createTextLoadFont(const std::string& text, const std::string& file, const std::string& face,
                                   const float& extrusion) {
-    // Font files come from the file system, as the system font calls take them.
+    // Font files come from the file system, as the system font calls take them, but only from where a
+    // demo may read: its own folder and what it wrote.
     const std::string path = file;  // an aligned copy for the utility layer
     if (renderState.meshes.fontFiles.insert(path).second) {
+        std::vector<char> bytes;
         std::string why;
-        if (!fonts().addFontFile(path, why)) std::printf("FONT: [%s] %s\n", path.c_str(), why.c_str());
+        if (!engine.database || !engine.database->readDemoFile(path, bytes, why) ||
+            !fonts().addFontBytes(bytes, why))
+            std::printf("FONT: [%s] %s\n", data::printableName(path).c_str(),
+                        data::printableText(why).c_str());
     }
     return createText(text, face, extrusion);
 }

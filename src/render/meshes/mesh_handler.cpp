@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "data/printable_text.h"
 #include "engine/engine.h"
 #include "engine/fatal_error.h"
 #include "platform/dx/mesh_load.h"
@@ -55,7 +56,8 @@ bool ZorDataHandler_Mesh::loadFromBytes(const char* bytes, int32_t size, void** 
                                                systemMemory ? dx::D3DXMESH_SYSTEMMEM : 0, engine.device,
                                                nullptr, &count, why);
     if (!mesh) {
-        std::printf("MESH: [%s] %s\n", fileName.c_str(), why.c_str());
+        std::printf("MESH: [%s] %s\n", data::printableName(fileName).c_str(),
+                    data::printableText(why).c_str());
         return true;
     }
     if (normals) {
@@ -108,7 +110,7 @@ MeshHandle loadMeshFile(const std::string& name, const MeshLoadOptions& options,
     std::string error;
     const int32_t flags = options.uniqueInstance ? data::ZorDatabase::uniqueInstance : 0;
     if (!engine.database || !engine.database->loadResource(name, handler, handle, flags, error, scriptDir)) {
-        std::printf("MESH: [%s] %s\n", name.c_str(), error.c_str());
+        std::printf("MESH: [%s] %s\n", data::printableName(name).c_str(), data::printableText(error).c_str());
         fatalLoadError("Error loading mesh (" + name + ") - Abort");
     }
     return handle;

@@ -102,5 +102,37 @@ TEST_F(MeshScriptTest, TangentVariantHasTheTangentLayoutAndLettersAreCached) {
     EXPECT_EQ(renderState.meshes.letterMeshes.size(), 1u);  // the face is not part of the key
 }
 
+// Font files are read where a demo may read (its folder), never by a name that leads out of it; a file
+// that is no font is refused with the reason, and the text is still made from a face the system has.
+TEST_F(MeshScriptTest, FontFilesComeOnlyFromTheDemoAndBadOnesSayWhy) {
+    std::filesystem::create_directories("fonts");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts/own.ttf");
+    writeFile("fonts/not_a_font.ttf", "plain text");
+    struct Case {
+        const char* file;
+        const char* said;  // nullptr: nothing to say
+    } cases[] = {{"fonts/own.ttf", nullptr},
+                 {"/etc/hostname", "refused"},
+                 {"../../etc/hostname", "refused"},
+                 {"fonts/not_a_font.ttf", "not a font"},
+                 {"fonts/missing.ttf", "missing.ttf"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ::testing::internal::CaptureStdout();
+        const std::string log =
+            run(std::string("mesh m = createTextLoadFont(\"O\", \"") + c.file + R"(", "DejaVu Sans", 0.1);
+            record("" + (m.getNumVertices() > 0 ? "made" : "empty"));
+        )");
+        const std::string said = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log, "made;");
+        if (c.said) {
+            EXPECT_NE(said.find(std::string("FONT: [") + c.file + "]"), std::string::npos) << said;
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said.find("FONT:"), std::string::npos) << said;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace render::testing
