@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace app {
@@ -40,11 +41,28 @@ bool parseMegabytes(const std::string& text, const char* option, int64_t& out, s
     return true;
 }
 
-bool parseMode(const std::string& text, std::string& error) {
-    int width = 0, height = 0;
+bool parseSize(const std::string& text, const char* option, int& width, int& height, std::string& error) {
     char tail = 0;
     if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width <= 0 || height <= 0) {
-        error = "--mode needs WIDTHxHEIGHT (for example 1280x720), not \"" + text + "\"";
+        error = std::string(option) + " needs WIDTHxHEIGHT (for example 1280x720), not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool parseMode(const std::string& text, std::string& error) {
+    int width = 0, height = 0;
+    return parseSize(text, "--mode", width, height, error);
+}
+
+// The largest frame the headless renderer takes on every driver we run on (GL's guaranteed minimum of
+// the maximum renderbuffer size is far lower, but llvmpipe and desktop drivers give 16384).
+constexpr int kMaxFrameSide = 16384;
+
+bool parseFrameSize(const std::string& text, Options& o, std::string& error) {
+    if (!parseSize(text, "--size", o.sizeWidth, o.sizeHeight, error)) return false;
+    if (o.sizeWidth > kMaxFrameSide || o.sizeHeight > kMaxFrameSide) {
+        error = "--size allows at most " + std::to_string(kMaxFrameSide) + " pixels a side, not " + text;
         return false;
     }
     return true;
@@ -93,6 +111,10 @@ const std::vector<OptionRow>& optionTable() {
              if (o.renderOut.empty()) e = "--render needs an output folder or video file";
              return !o.renderOut.empty();
          }},
+        {"--size",
+         {"WxH"},
+         "frame size of --render, --screenshot and --headless, any size (default: the mode's)",
+         [](Options& o, const auto& v, std::string& e) { return parseFrameSize(v[0], o, e); }},
         {"--fps",
          {"N"},
          "frames per second of --render (default 30)",
@@ -114,7 +136,7 @@ const std::vector<OptionRow>& optionTable() {
          }},
         {"--to",
          {"T"},
-         "demo time where --render stops, in seconds (default 10)",
+         "demo time where --render stops, in seconds (default: the end of the demo)",
          [](Options& o, const auto& v, std::string& e) {
              double to = 0;
              if (!parseSeconds(v[0], "--to", to, e)) return false;
@@ -176,8 +198,13 @@ bool checkCombination(const Options& o, std::string& error) {
         error = "--render and --screenshot cannot be used together";
         return false;
     }
-    if (o.renderOut.empty() && (o.fpsGiven || o.fromGiven || o.to)) {
-        error = "--fps, --from and --to go with --render";
+    // --headless without --render renders the whole demo, so it takes the render's options too.
+    if (o.renderOut.empty() && !o.headless && (o.fpsGiven || o.fromGiven || o.to)) {
+        error = "--fps, --from and --to go with --render or --headless";
+        return false;
+    }
+    if (o.sizeWidth > 0 && !o.offline() && !o.headless) {
+        error = "--size goes with --render, --screenshot or --headless (live play uses --mode)";
         return false;
     }
     if (o.to && *o.to <= o.from) {

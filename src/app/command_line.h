@@ -22,7 +22,9 @@ struct Options {
     std::string renderOut;
     double fps = 30.0;
     double from = 0.0;
-    std::optional<double> to;
+    std::optional<double> to;  // none: the whole demo
+    // The frame size of offline renders and screenshots, free of the setup list (0: the mode's size).
+    int sizeWidth = 0, sizeHeight = 0;
     bool fpsGiven = false, fromGiven = false;
     // One frame at `screenshotTime` into `screenshotOut`.
     std::string screenshotOut;

@@ -8,8 +8,11 @@
 #include <filesystem>
 
 #include "app/demo_files.h"
+#include "app/default_render_target.h"
 #include "app/frame_loop.h"
 #include "app/loader_screen.h"
+#include "app/render_end.h"
+#include "app/render_progress.h"
 #include "app/scripted_demo.h"
 #include "app/shell_state.h"
 #include "app/video_modes.h"
@@ -17,6 +20,7 @@
 #include "data/database_filesystem.h"
 #include "data/database_packed_file.h"
 #include "data/printable_text.h"
+#include "demo/timeline_end.h"
 #include "engine/engine.h"
 #include "engine/fatal_error.h"
 #include "platform/dx/image.h"
@@ -36,8 +40,8 @@ namespace app {
 
 namespace {
 
-constexpr double kDefaultRenderSeconds = 10.0;
-constexpr const char* kDefaultFramesFolder = "demoplayer-frames";
+// How long a render of a demo without any end (open-ended scenes, no music) runs unless --to says.
+constexpr double kUnendingRenderSeconds = 10.0;
 
 // Details name the demo's files, which come from the package: shown, never obeyed by the terminal.
 void detail(const std::string& text) {
@@ -116,6 +120,12 @@ void runSetup(const Options& options, bool interactive) {
             detail("setup dialog: " + error + "; using the command line's choices");
     }
     if (!translateVideoMode(choices.modeIndex)) fatalError("Unable to translate video mode selection.");
+    // Offline frames are not bound to a screen: --size replaces the mode's size (the setup list still
+    // decides which modes live play offers).
+    if (options.sizeWidth > 0 && options.offline()) {
+        shellState.modeWidth = options.sizeWidth;
+        shellState.modeHeight = options.sizeHeight;
+    }
     // Offline frames have the mode's size, so an offline run with a display uses a window, never the
     // whole screen.
     shellState.fullscreen = !choices.windowed && !options.offline();
@@ -189,6 +199,8 @@ struct OfflineRun {
     double from = 0.0;
     double fps = 30.0;
     std::string where;
+    // Screenshots and --to fix the frame count up front; whole-demo renders ask the demo after each frame.
+    bool wholeDemo = false;
 };
 
 // Output names are taken relative to the folder the player started in, before a loose description's
@@ -199,13 +211,10 @@ std::string absolutePath(const std::string& path) {
     return code ? path : absolute.string();
 }
 
-// The sound of an offline render, when the demo played any: into the video file, or beside a folder of
-// frames as "<folder>.wav".
+// The sound of an offline render, silent or not (a film of a demo has a sound track): into the video
+// file, or beside a folder of frames as "<folder>.wav".
 void writeSoundtrack(const Options& options, const sound::CaptureOutput& capture) {
     if (!options.screenshotOut.empty() || capture.frames() == 0) return;
-    bool silent = true;
-    for (int16_t s : capture.pcm()) silent = silent && s == 0;
-    if (silent) return;
     std::string out = absolutePath(options.renderOut);
     while (out.size() > 1 && out.back() == '/') out.pop_back();
     const bool video = out.ends_with(".mp4") || out.ends_with(".mkv");
@@ -251,13 +260,28 @@ OfflineRun planOffline(const Options& options) {
         std::exit(1);
     }
     run.from = options.from;
-    const double to = options.to.value_or(options.from + kDefaultRenderSeconds);
-    // Frames at from, from + 1/fps, ... strictly before `to`.
-    run.frames = std::max<int64_t>(1, int64_t(std::ceil((to - options.from) * options.fps - 1e-6)));
+    run.wholeDemo = !options.to;
+    if (options.to) run.frames = framesBetween(options.from, *options.to, options.fps);
     run.clock = std::make_unique<os::FixedStepClock>(options.fps);
     run.fps = options.fps;
     run.where = options.renderOut;
     return run;
+}
+
+// The end of a whole-demo render as the demo stands now (the music may have started since the last ask).
+RenderEnd wholeDemoEnd(ScriptedDemo& playback, const OfflineRun& run) {
+    return renderEnd(std::nullopt, demo::timelineEnd(playback.demo()), audio::musicLengthSeconds(), run.from,
+                     kUnendingRenderSeconds);
+}
+
+// `--headless` without an output, or no display to play on: the whole demo goes to a file, and the user
+// learns where before the render starts.
+void chooseHeadlessOutput(Options& options, const std::string& why) {
+    std::error_code code;
+    const std::string working = std::filesystem::current_path(code).string();
+    options.renderOut = defaultRenderTarget(options.target, working, gfx::videoEncoderInstalled());
+    detail((why.empty() ? std::string("headless") : why + "; rendering headless instead") +
+           ": rendering the whole demo to " + options.renderOut + " (choose with --render)");
 }
 
 }  // namespace
@@ -290,18 +314,9 @@ void runPlayer(Options options) {
     if (!options.fromGiven) options.from = options.start;
     std::string why;
     const bool display = !options.headless && os::displayAvailable(&why);
-    if (!options.headless && !display) {
-        detail(why + "; rendering headless instead");
-        if (!options.offline()) {
-            options.renderOut = kDefaultFramesFolder;
-            detail("rendering the first " + std::to_string(int(kDefaultRenderSeconds)) + " s to " +
-                   options.renderOut + "/ (choose with --render)");
-        }
-    } else if (options.headless && !options.offline()) {
-        options.renderOut = kDefaultFramesFolder;
-        detail("headless: rendering the first " + std::to_string(int(kDefaultRenderSeconds)) + " s to " +
-               options.renderOut + "/ (choose with --render)");
-    }
+    if (!options.headless && !display && options.offline()) detail(why + "; rendering headless instead");
+    if (!options.offline() && (options.headless || !display))
+        chooseHeadlessOutput(options, options.headless ? "" : why);
     const bool headless = !display;
     const bool interactive = display && !options.offline() && !options.noDialog;
     // A person is watching only with a display and no offline output; only then can a box be answered.
@@ -379,8 +394,18 @@ void runPlayer(Options options) {
     loop.clockStart = os::timeGetTime() - uint32_t(std::llround(offline.from * 1000.0));
     device->setFrameSink(offline.sink.get());
     int64_t rendered = 0;
+    std::string endReason;
+    if (offline.wholeDemo) {
+        const RenderEnd end = wholeDemoEnd(*playback, offline);
+        endReason = end.reason;
+        offline.frames = framesBetween(offline.from, end.seconds, offline.fps);
+        char range[160];
+        std::snprintf(range, sizeof range, "rendering %.3f s to %.3f s (%s)", offline.from, end.seconds,
+                      end.reason.c_str());
+        detail(range);
+    }
     // The progress line rewrites itself on a terminal; a log gets a line per tenth of the frames.
-    const bool progressLine = isatty(STDERR_FILENO);
+    RenderProgress progress(offline.fps, isatty(STDERR_FILENO) != 0);
     const int code = runFrameLoop(*playback, loop, [&](int& exitCode) {
         if (!device->sinkError().empty()) {
             detail("cannot write frame " + std::to_string(rendered) + ": " + device->sinkError());
@@ -390,19 +415,26 @@ void runPlayer(Options options) {
         ++rendered;
         offline.clock->nextFrame();
         capture.advanceTo(double(rendered) / offline.fps);
-        if (progressLine && (rendered % 10 == 0 || rendered == offline.frames))
-            std::fprintf(stderr, "\rdemoplayer: frame %lld/%lld", (long long)rendered,
-                         (long long)offline.frames);
-        else if (!progressLine && rendered * 10 / offline.frames != (rendered - 1) * 10 / offline.frames)
-            std::fprintf(stderr, "demoplayer: frame %lld/%lld\n", (long long)rendered,
-                         (long long)offline.frames);
+        if (offline.wholeDemo) {
+            const RenderEnd end = wholeDemoEnd(*playback, offline);
+            offline.frames = framesBetween(offline.from, end.seconds, offline.fps);
+            if (end.reason != endReason) {
+                endReason = end.reason;
+                progress.finish();
+                char moved[160];
+                std::snprintf(moved, sizeof moved, "the render now ends at %.3f s (%s)", end.seconds,
+                              end.reason.c_str());
+                detail(moved);
+            }
+        }
+        progress.frameDone(rendered, offline.frames, offline.from + double(rendered - 1) / offline.fps);
         if (rendered >= offline.frames) {
-            if (progressLine) std::fprintf(stderr, "\n");
             exitCode = 0;
             return false;
         }
         return true;
     });
+    progress.finish();
     device->setFrameSink(nullptr);
     std::string error;
     if (!offline.sink->finish(error)) {

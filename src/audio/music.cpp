@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/fatal_error.h"
 #include "platform/os/clock.h"
+#include "platform/sound/format.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/output_capture.h"
 #include "platform/sound/output_null.h"
@@ -160,6 +161,12 @@ void startMusic(const std::string& name) {
     // spent loading does not count.
     engine.setTimeValue = resumeAt;
     engine.setTimeRequested = true;
+}
+
+double musicLengthSeconds() {
+    if (audioState.musicHandle == 0) return 0.0;
+    const int64_t bytes = mixer().length(audioState.musicHandle);
+    return bytes > 0 ? sound::bytesToSeconds(bytes) : 0.0;
 }
 
 void stopMusic() {

@@ -45,6 +45,9 @@ void seekMusic(float seconds);
 // argument; nothing lowers it again.
 void musicSetFlagNoSeek(bool);
 void musicSetFlagLoop(bool);
+// The current music's length in seconds (its end in demo time, as the music's position is the demo
+// time); 0 without music or when its decoder cannot tell.
+double musicLengthSeconds();
 
 // ---- Instrument watches ----
 

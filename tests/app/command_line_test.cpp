@@ -29,6 +29,13 @@ TEST(CommandLine, ReadsThePackageAndOptionsInAnyOrder) {
     EXPECT_EQ(s.screenshotOut, "shot.png");
     EXPECT_TRUE(s.offline());
 
+    Options sized;
+    ASSERT_TRUE(parseCommandLine({"--headless", "--size", "3840x2160", "--fps", "25"}, sized, error))
+        << error;
+    EXPECT_EQ(sized.sizeWidth, 3840);
+    EXPECT_EQ(sized.sizeHeight, 2160);
+    EXPECT_FALSE(sized.to) << "no --to: the whole demo";
+
     Options empty;
     ASSERT_TRUE(parseCommandLine({}, empty, error));
     EXPECT_TRUE(empty.target.empty());
@@ -52,6 +59,10 @@ TEST(CommandLine, RejectsBadInputWithOneLineNamingTheProblem) {
         {{"--render", "out", "--from", "-1"}, "--from"},
         {{"--render", "out", "--from", "3", "--to", "2"}, "--to must be later"},
         {{"--fps", "30"}, "go with --render"},
+        {{"--size", "640x360"}, "--size goes with --render"},
+        {{"--render", "a", "--size", "640"}, "--size needs WIDTHxHEIGHT"},
+        {{"--render", "a", "--size", "0x360"}, "--size needs WIDTHxHEIGHT"},
+        {{"--render", "a", "--size", "20000x100"}, "at most 16384"},
         {{"--render", "a", "--screenshot", "1", "b.png"}, "cannot be used together"},
         {{"--screenshot", "1"}, "--screenshot needs 2 arguments"},
         {{"a.dat", "b.dat"}, "only one package"},

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include "platform/dx/image.h"
 
@@ -115,8 +116,8 @@ TEST_F(PlayerProcess, StartUpFailuresReportTheirTextAndExitCode) {
         // CPUs the driver's code leaks a block on that path, and with its module gone no suppression can name
         // it. This case is about the failure's text and exit code, so its child alone runs without the leak
         // check.
-        {"no OpenGL 3.3", [](PlayerProcess& t) { t.looseDemo(t.folder); }, "main.demo --screenshot 0 shot.png",
-         "MESA_GL_VERSION_OVERRIDE=3.1 " + withoutLeakCheck(), 1,
+        {"no OpenGL 3.3", [](PlayerProcess& t) { t.looseDemo(t.folder); },
+         "main.demo --screenshot 0 shot.png", "MESA_GL_VERSION_OVERRIDE=3.1 " + withoutLeakCheck(), 1,
          "Exiting Demo (Failure): Failed to init Direct3D 9 device"},
         {"description missing",
          [](PlayerProcess& t) {
@@ -171,6 +172,80 @@ TEST_F(PlayerProcess, RenderWritesOneFramePerStepOfTheFixedClock) {
     // The empty timeline clears to the demo's dark blue.
     EXPECT_EQ(firstPixel(folder / "frames" / "frame_000000.png"), 0xff000040u);
     EXPECT_NE(run.output.find("wrote 60 frames to frames"), std::string::npos) << run.output;
+}
+
+// A description of `layers` (each a list of "name start end" scenes, all playing the scriplet s.as).
+std::string describe(const std::vector<std::vector<std::string>>& layers) {
+    std::string text = "5\n";
+    for (const auto& layer : layers) {
+        text += "{LAYER\n";
+        for (const std::string& scene : layer)
+            text += "{SCENE\n" + scene.substr(0, scene.find(' ')) + " s.as" + scene.substr(scene.find(' ')) +
+                    " 0 0 0\n}SCENE\n";
+        text += "}LAYER\n";
+    }
+    return text + "{TIMETAGS\n}TIMETAGS\n-\n{LIGHTS\n}LIGHTS\n";
+}
+
+int countFrames(const fs::path& folder) {
+    int frames = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) frames += entry.path().extension() == ".png";
+    return frames;
+}
+
+// 16-bit stereo at 44100 Hz after a 44-byte header.
+double wavSeconds(const fs::path& wav) {
+    return double(fs::file_size(wav) - 44) / (44100.0 * 4.0);
+}
+
+TEST_F(PlayerProcess, RenderWithoutToRendersTheWholeTimelineAtAnySize) {
+    looseDemo(folder, describe({{"long 0 12", "early 1 4"}, {"middle 2 9.5"}}));
+    writeText(folder / "s.as", "void render(float t) {}\n");
+    const ProcessRun run = runPlayer(folder, "main.demo --headless --render frames --fps 5 --size 96x54");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(countFrames(folder / "frames"), 60) << "12 s at 5 fps";
+    EXPECT_TRUE(fs::exists(folder / "frames" / "frame_000059.png"));
+    EXPECT_NE(run.output.find("rendering 0.000 s to 12.000 s (the end of the last scene)"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("frame 60/60  t 11.80 s"), std::string::npos) << run.output;
+    const dx::Image last = readPicture(folder / "frames" / "frame_000059.png");
+    EXPECT_EQ(last.width, 96);
+    EXPECT_EQ(last.height, 54);
+    EXPECT_EQ(last.pixel(95, 53), 0xff000040u);
+    ASSERT_TRUE(fs::exists(folder / "frames.wav")) << "a silent demo still gets its sound track";
+    EXPECT_NEAR(wavSeconds(folder / "frames.wav"), 12.0, 1.0 / 44100);
+    EXPECT_NE(run.output.find("wrote the sound to " + (folder / "frames.wav").string()), std::string::npos)
+        << run.output;
+}
+
+TEST_F(PlayerProcess, EndDemoStopsAWholeDemoRender) {
+    looseDemo(folder, describe({{"forever 0 -1"}}));
+    writeText(folder / "s.as", "void render(float t) { if (t >= 3) endDemo(); }\n");
+    const ProcessRun run = runPlayer(folder, "main.demo --headless --render frames --fps 5");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(countFrames(folder / "frames"), 16) << "0 s to 3 s at 5 fps, the frame at 3 s included";
+}
+
+TEST_F(PlayerProcess, HeadlessWithoutRenderFilmsTheWholeDemoBesideItsFolder) {
+    const fs::path demoFolder = folder / "flight";
+    looseDemo(demoFolder, describe({{"only 0 2"}}));
+    writeText(demoFolder / "s.as", "void render(float t) {}\n");
+    std::vector<fs::path> before;
+    for (const auto& entry : fs::recursive_directory_iterator(demoFolder)) before.push_back(entry.path());
+    const ProcessRun run = runPlayer(demoFolder, "main.demo --headless --fps 5 --size 32x18");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const bool video = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+    const fs::path out = folder / (video ? "flight.mp4" : "flight-frames");
+    const size_t announced = run.output.find("rendering the whole demo to " + out.string());
+    ASSERT_NE(announced, std::string::npos) << run.output;
+    EXPECT_LT(announced, run.output.find("rendering 0.000 s to 2.000 s")) << "says where before it starts";
+    EXPECT_TRUE(fs::exists(out));
+    if (!video) {
+        EXPECT_EQ(countFrames(out), 10);
+    }
+    std::vector<fs::path> after;
+    for (const auto& entry : fs::recursive_directory_iterator(demoFolder)) after.push_back(entry.path());
+    EXPECT_EQ(after, before) << "nothing is written into the demo's folder";
 }
 
 TEST_F(PlayerProcess, WithoutADisplayThePlayerSaysSoAndRendersHeadless) {

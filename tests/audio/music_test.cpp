@@ -92,6 +92,17 @@ TEST_F(AudioMusic, StartMusicPlaysFromTheCallAndRebasesTheClock) {
     EXPECT_EQ(musicPosition(), sound::secondsToBytes(now()));
 }
 
+// Whole-demo renders of open-ended timelines stop where the music does.
+TEST_F(AudioMusic, MusicLengthIsItsEndInDemoTime) {
+    EXPECT_EQ(audio::musicLengthSeconds(), 0.0) << "no music";
+    audio::startMusic("sine1000.wav");
+    EXPECT_NEAR(audio::musicLengthSeconds(), 5.0, 1.0 / 44100);
+    audio::startMusic("song.mod");
+    EXPECT_NEAR(audio::musicLengthSeconds(), 2.52, 1.0 / 44100) << "one pass of the pattern";
+    audio::stopMusic();
+    EXPECT_EQ(audio::musicLengthSeconds(), 0.0);
+}
+
 TEST_F(AudioMusic, SeekFollowsTheDemoTimeUnlessNoSeekIsSet) {
     audio::startMusic("sine1000.wav");
     audio::seekMusic(2.0f);

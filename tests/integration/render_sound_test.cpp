@@ -68,7 +68,8 @@ std::vector<int16_t> leftChannel(const std::string& wav) {
 // A demo whose one scene plays a click track from its start.
 void writeClickDemo(const test::TempDir& dir) {
     for (const char* picture : {"splash.jpg", "loader.jpg", "loader_bar.jpg"})
-        test::writeFile(dir / picture, test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/" + picture));
+        test::writeFile(dir / picture,
+                        test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/" + picture));
     test::writeFile(dir / "click.wav", clickTrack(12, 0.5));
     test::writeFile(dir / "music.as", "void begin() { startMusic('click.wav'); }\nvoid render(float t) {}\n");
     test::writeFile(dir / "main.demo",
@@ -78,7 +79,8 @@ void writeClickDemo(const test::TempDir& dir) {
 
 // Runs a shell command in `dir`; its output goes to log.txt there.
 int runIn(const test::TempDir& dir, const std::string& command) {
-    const int status = std::system(("cd '" + dir.path().string() + "' && " + command + " > log.txt 2>&1").c_str());
+    const int status =
+        std::system(("cd '" + dir.path().string() + "' && " + command + " > log.txt 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -104,6 +106,22 @@ TEST(RenderSound, ClicksLandOnTheirDemoTimes) {
         EXPECT_NEAR(onsets[k], 0.5 * double(k), block) << "click " << k;
 }
 
+// The click demo's one scene runs open-ended: without --to the render lasts as long as its music.
+TEST(RenderSound, AWholeDemoRenderOfOpenEndedScenesStopsWithTheMusic) {
+    test::TempDir dir;
+    writeClickDemo(dir);
+    ASSERT_EQ(runIn(dir, "'" + std::string(DEMOPLAYER_PATH) +
+                             "' main.demo --headless --size 64x48 --render frames --fps 10"),
+              0)
+        << test::readFile(dir / "log.txt");
+    const std::string log = test::readFile(dir / "log.txt");
+    EXPECT_NE(log.find("(the end of the music)"), std::string::npos) << log;
+    int frames = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "frames"))
+        frames += entry.path().extension() == ".png";
+    EXPECT_EQ(frames, 120) << "12 s of music at 10 fps";
+}
+
 TEST(RenderSound, AVideoCarriesTheSound) {
     test::TempDir dir;
     writeClickDemo(dir);
@@ -112,7 +130,9 @@ TEST(RenderSound, AVideoCarriesTheSound) {
               0)
         << test::readFile(dir / "log.txt");
     EXPECT_FALSE(std::filesystem::exists(dir / "film.mp4.sound.wav")) << "the sound goes into the video";
-    ASSERT_EQ(runIn(dir, "ffprobe -v error -show_entries stream=codec_type:format=duration -of csv=p=0 film.mp4"), 0);
+    ASSERT_EQ(
+        runIn(dir, "ffprobe -v error -show_entries stream=codec_type:format=duration -of csv=p=0 film.mp4"),
+        0);
     const std::string streams = test::readFile(dir / "log.txt");
     EXPECT_NE(streams.find("video"), std::string::npos) << streams;
     EXPECT_NE(streams.find("audio"), std::string::npos) << streams;

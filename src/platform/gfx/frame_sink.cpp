@@ -2,30 +2,16 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
+#include "platform/gfx/png_sequence_sink.h"
 #include "platform/gfx/png_writer.h"
 
 namespace gfx {
 namespace {
-
-class PngSequenceSink : public FrameSink {
-public:
-    explicit PngSequenceSink(std::string folder) : folder_(std::move(folder)) {}
-    bool writeFrame(const uint8_t* rgba, int width, int height, std::string& error) override {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame_%06d.png", written_);
-        if (!writePng(folder_ + "/" + name, rgba, width, height, error)) return false;
-        ++written_;
-        return true;
-    }
-    int framesWritten() const override { return written_; }
-
-private:
-    std::string folder_;
-    int written_ = 0;
-};
 
 class PngFileSink : public FrameSink {
 public:
@@ -108,7 +94,10 @@ std::unique_ptr<FrameSink> createPngSequenceSink(const std::string& folder, std:
         error += "cannot create the folder " + folder + (code ? " (" + code.message() + ")" : "");
         return nullptr;
     }
-    return std::make_unique<PngSequenceSink>(folder);
+    // One compressing thread per core: rendering and compression share the cores, so the slower of the
+    // two sets the pace instead of their sum.
+    const int workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return std::make_unique<PngSequenceSink>(folder, workers);
 }
 
 std::unique_ptr<FrameSink> createPngFileSink(const std::string& path) {
@@ -140,12 +129,16 @@ bool addSoundtrack(const std::string& video, const std::string& wav, std::string
     return true;
 }
 
+bool videoEncoderInstalled() {
+    return std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+}
+
 std::unique_ptr<FrameSink> createVideoSink(const std::string& path, double fps, std::string& error) {
     if (path.find('\'') != std::string::npos) {
         error += "the video file name must not contain a quote: " + path;
         return nullptr;
     }
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+    if (!videoEncoderInstalled()) {
         error +=
             "ffmpeg is not installed; cannot write " + path + " (render to a folder of PNG files instead)";
         return nullptr;

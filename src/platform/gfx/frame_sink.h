@@ -20,13 +20,16 @@ public:
     virtual int framesWritten() const = 0;
 };
 
-// frame_000000.png, frame_000001.png, ... in `folder`, which is created when missing.
+// frame_000000.png, frame_000001.png, ... in `folder`, which is created when missing; compressed by
+// worker threads (png_sequence_sink.h).
 std::unique_ptr<FrameSink> createPngSequenceSink(const std::string& folder, std::string& error);
 // Every frame overwrites the one file `path` (a screenshot: the caller presents once).
 std::unique_ptr<FrameSink> createPngFileSink(const std::string& path);
 // A video file through an ffmpeg process (any container ffmpeg derives from the name: .mp4, .mkv).
 // Null with the reason when ffmpeg is not installed.
 std::unique_ptr<FrameSink> createVideoSink(const std::string& path, double fps, std::string& error);
+// Whether ffmpeg, which writes videos, is installed.
+bool videoEncoderInstalled();
 // Puts the sound of `wav` into the finished video file `video` (through ffmpeg, replacing the file). False
 // with the reason appended to `error`.
 bool addSoundtrack(const std::string& video, const std::string& wav, std::string& error);
