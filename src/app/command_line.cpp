@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/transport.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -272,6 +275,12 @@ std::string usageText() {
         else
             left += "  ";
         text += left + option.help + "\n";
+    }
+    text += "\nkeys while playing:\n";
+    for (const KeyHelp& key : playbackKeys()) {
+        std::string left = std::string("  ") + key.key;
+        left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
+        text += left + key.does + "\n";
     }
     return text;
 }

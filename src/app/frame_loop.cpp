@@ -1,8 +1,13 @@
 #include "app/frame_loop.h"
 
+#include <cstdio>
+#include <memory>
+#include <string>
 #include "app/played_demo.h"
 #include "engine/engine.h"
+
 #include "platform/gfx/device.h"
+#include "platform/gfx/frame_sink.h"
 #include "platform/os/clock.h"
 #include "platform/os/keys.h"
 
@@ -29,6 +34,27 @@ bool seek(FrameLoopState& state) {
     return false;
 }
 
+// Presents the frame into a PNG named after its demo time as well. Offline renders have their own sink
+// (and no keys); a screenshot never takes it over.
+void takeScreenshot(const std::string& folder, float time) {
+    gfx::Device& device = *engine.device;
+    char name[48];
+    std::snprintf(name, sizeof name, "/demoplayer-%09.3fs.png", double(time));
+    const std::string path = folder + name;
+    const std::unique_ptr<gfx::FrameSink> sink = gfx::createPngFileSink(path);
+    if (device.frameSink()) {
+        device.Present(nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    device.setFrameSink(sink.get());
+    device.Present(nullptr, nullptr, nullptr, nullptr);
+    device.setFrameSink(nullptr);
+    if (sink->framesWritten() == 1)
+        std::fprintf(stderr, "demoplayer: wrote %s\n", path.c_str());
+    else
+        std::fprintf(stderr, "demoplayer: screenshot not written: %s\n", device.sinkError().c_str());
+}
+
 }  // namespace
 
 float demoTime(uint32_t now, uint32_t clockStart) {
@@ -41,10 +67,15 @@ float demoTime(uint32_t now, uint32_t clockStart) {
 int runFrameLoop(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& afterPresent) {
     for (;;) {
         if (os::keyDown(os::Key::Escape)) return 0;
-        const bool seeked = seek(state);
+        const Transport::Outcome transport =
+            state.transport.update(os::timeGetTime(), state.clockStart, demo.timeTags());
+        const bool seeked = seek(state) || transport.jumped || transport.speedChanged ||
+                            (transport.pauseChanged && !state.transport.paused());
         const float time = demoTime(os::timeGetTime(), state.clockStart);
         demo.setTime(time);
+        if (transport.speedChanged) demo.setMusicSpeed(state.transport.speed());
         if (seeked) demo.positionMusic(time);
+        if (transport.pauseChanged) demo.pauseMusic(state.transport.paused());
         if (time > kMusicSyncAfter && !state.musicSyncDone) {
             demo.positionMusic(time - 0.01f);
             state.musicSyncDone = true;
@@ -54,7 +85,10 @@ int runFrameLoop(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& af
             state.clockStart = os::timeGetTime() - uint32_t(int32_t(engine.setTimeValue * 1000.0f));
             engine.setTimeRequested = false;
         }
-        engine.device->Present(nullptr, nullptr, nullptr, nullptr);
+        if (transport.screenshot)
+            takeScreenshot(state.screenshotFolder, time);
+        else
+            engine.device->Present(nullptr, nullptr, nullptr, nullptr);
         int exitCode = 0;
         if (afterPresent && !afterPresent(exitCode)) return exitCode;
         if (engine.endRequested) return 0;

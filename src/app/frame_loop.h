@@ -1,9 +1,13 @@
 #pragma once
 // The frame loop: one pass per frame turns the clock into demo time, lets the user seek half a second
-// with the arrow keys, renders and presents, until Escape or a script's end request.
+// with the arrow keys and use the authors' transport (transport.h), renders and presents, until Escape
+// or a script's end request.
 
 #include <cstdint>
 #include <functional>
+#include <string>
+
+#include "app/transport.h"
 
 namespace app {
 
@@ -12,6 +16,9 @@ class PlayedDemo;
 struct FrameLoopState {
     uint32_t clockStart = 0;     // the clock reading at demo time 0
     bool musicSyncDone = false;  // the music re-sync past 3 s has happened
+    Transport transport;
+    // Where the screenshot key writes (the folder the player started in, not the demo's).
+    std::string screenshotFolder = ".";
 };
 
 // Called after each Present; returns false to leave the loop with `exitCode` (offline rendering stops

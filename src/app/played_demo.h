@@ -4,6 +4,7 @@
 // lets it render. The frame loop knows nothing else of the subsystems behind it.
 
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -22,6 +23,12 @@ public:
     virtual void positionMusic(float seconds) = 0;
     // Renders the frame of the current time.
     virtual void renderFrame() = 0;
+
+    // For the authors' transport: the demo's time tags in seconds, and the music holding still while
+    // the demo is paused and following its playback speed. A demo without tags or music keeps these.
+    virtual std::vector<float> timeTags() const { return {}; }
+    virtual void pauseMusic(bool) {}
+    virtual void setMusicSpeed(double) {}
 };
 
 }  // namespace app

@@ -381,6 +381,7 @@ void runPlayer(Options options) {
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
     FrameLoopState loop;
+    if (cwd[0] != '\0') loop.screenshotFolder = cwd;
     loop.clockStart = os::timeGetTime() - uint32_t(std::llround(options.start * 1000.0));
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);

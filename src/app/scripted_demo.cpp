@@ -46,6 +46,20 @@ void ScriptedDemo::setTime(float seconds) {
     host_->time = seconds;
 }
 
+std::vector<float> ScriptedDemo::timeTags() const {
+    std::vector<float> times;
+    for (const auto& [name, seconds] : demo_->timeTags) times.push_back(seconds);
+    return times;
+}
+
+void ScriptedDemo::pauseMusic(bool paused) {
+    audio::pauseMusic(paused);
+}
+
+void ScriptedDemo::setMusicSpeed(double speed) {
+    audio::setMusicSpeed(speed);
+}
+
 void ScriptedDemo::renderFrame() {
     readGamePads();
     demo_->renderFrame();

@@ -25,6 +25,9 @@ public:
     void setTime(float seconds) override;
     void positionMusic(float seconds) override;
     void renderFrame() override;
+    std::vector<float> timeTags() const override;
+    void pauseMusic(bool paused) override;
+    void setMusicSpeed(double speed) override;
 
     script::ScriptHost& host() { return *host_; }
     demo::Demo& demo() { return *demo_; }

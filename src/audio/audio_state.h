@@ -50,6 +50,9 @@ struct AudioState {
     bool audioInitialised = false;
     bool loopFlag = false;
     bool noSeekFlag = false;
+    // The authors' transport (pauseMusic, setMusicSpeed).
+    bool musicPaused = false;
+    double musicSpeed = 1.0;
     std::array<InstrumentSync, kMaxSyncs> syncs;
     int32_t syncCount = 0;
     std::array<float, kSpectrumBins> spectrumAverage{};

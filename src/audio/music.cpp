@@ -156,11 +156,26 @@ void startMusic(const std::string& name) {
         fatalLoadError("Error loading music (" + name + ") - Abort");
     }
     if (!mixer().preBuffer(audioState.musicHandle)) fatalLoadError("Error BASS prebuf");
-    mixer().play(audioState.musicHandle, false);
+    mixer().setMusicRate(audioState.musicHandle, audioState.musicSpeed);
+    if (!audioState.musicPaused) mixer().play(audioState.musicHandle, false);
     // The music starts at the demo time of this call: the frame loop moves its clock so that the time
     // spent loading does not count.
     engine.setTimeValue = resumeAt;
     engine.setTimeRequested = true;
+}
+
+void pauseMusic(bool paused) {
+    audioState.musicPaused = paused;
+    if (audioState.musicHandle == 0) return;
+    if (paused)
+        mixer().stop(audioState.musicHandle);
+    else
+        mixer().play(audioState.musicHandle, false);
+}
+
+void setMusicSpeed(double speed) {
+    audioState.musicSpeed = speed;
+    if (audioState.musicHandle != 0) mixer().setMusicRate(audioState.musicHandle, speed);
 }
 
 double musicLengthSeconds() {
@@ -294,6 +309,8 @@ void resetAudio() {
     audioState.capture = nullptr;
     audioState.mixer.reset();
     audioState.loopFlag = audioState.noSeekFlag = false;
+    audioState.musicPaused = false;
+    audioState.musicSpeed = 1.0;
     audioState.spectrumAverage.fill(0.0f);
     audioState.spectrumRaw.fill(0.0f);
     audioState.spectrumStamp = 0;

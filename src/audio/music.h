@@ -45,6 +45,10 @@ void seekMusic(float seconds);
 // argument; nothing lowers it again.
 void musicSetFlagNoSeek(bool);
 void musicSetFlagLoop(bool);
+// The authors' transport: the music holds where it is while the demo is paused, and plays at the
+// demo's speed (0.25 to 4); both carry over to music started later. Renders never call them.
+void pauseMusic(bool paused);
+void setMusicSpeed(double speed);
 // The current music's length in seconds (its end in demo time, as the music's position is the demo
 // time); 0 without music or when its decoder cannot tell.
 double musicLengthSeconds();

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/transport.h"
+
 #include <gtest/gtest.h>
 
 namespace app::testing {
@@ -81,6 +83,15 @@ TEST(CommandLine, HelpListsEveryOptionOfTheTable) {
     const std::string help = usageText();
     for (const OptionRow& option : optionTable())
         EXPECT_NE(help.find(option.name), std::string::npos) << option.name;
+    // The playback keys follow the options, each with what it does.
+    const size_t keys = help.find("keys while playing:");
+    ASSERT_NE(keys, std::string::npos) << help;
+    for (const KeyHelp& key : playbackKeys()) {
+        const size_t at = help.find(std::string("\n  ") + key.key + " ", keys) + 1;
+        ASSERT_NE(at, 0u) << key.key;
+        EXPECT_EQ(help.find(key.does, at), help.find_first_not_of(' ', at + 2 + std::string(key.key).size()))
+            << key.key;
+    }
 }
 
 }  // namespace

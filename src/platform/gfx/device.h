@@ -159,6 +159,7 @@ public:
     // ---- platform side (no Direct3D counterpart) ----
     // Frames presented from now on also go to `sink` (null: none). The device does not own it.
     void setFrameSink(FrameSink* sink) { sink_ = sink; }
+    FrameSink* frameSink() const { return sink_; }
     // The reason the sink last refused a frame; empty while all went well.
     const std::string& sinkError() const { return sinkError_; }
     // Call after foreign OpenGL code ran on the context: every binding and state is applied again.

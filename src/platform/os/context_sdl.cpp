@@ -18,7 +18,9 @@ public:
         SDL_DestroyWindow(window_);
     }
     bool hasWindow() const override { return true; }
-    void drawableSize(int& width, int& height) const override { SDL_GL_GetDrawableSize(window_, &width, &height); }
+    void drawableSize(int& width, int& height) const override {
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+    }
     void swapBuffers() override { SDL_GL_SwapWindow(window_); }
     bool setSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
 
@@ -62,8 +64,8 @@ std::unique_ptr<GlContext> createWindowContext(const WindowOptions& options, std
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          options.width, options.height, flags);
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
     if (!window) {
         error += std::string("cannot create the window (") + SDL_GetError() + ")";
         return nullptr;
@@ -96,10 +98,36 @@ bool WindowKeys::isDown(Key key) {
             return keys[SDL_SCANCODE_LEFT];
         case Key::Right:
             return keys[SDL_SCANCODE_RIGHT];
+        case Key::Space:
+            return keys[SDL_SCANCODE_SPACE];
+        case Key::Period:
+            return keys[SDL_SCANCODE_PERIOD];
+        case Key::PageUp:
+            return keys[SDL_SCANCODE_PAGEUP];
+        case Key::PageDown:
+            return keys[SDL_SCANCODE_PAGEDOWN];
+        case Key::LeftBracket:
+            return keys[SDL_SCANCODE_LEFTBRACKET];
+        case Key::RightBracket:
+            return keys[SDL_SCANCODE_RIGHTBRACKET];
+        case Key::Backspace:
+            return keys[SDL_SCANCODE_BACKSPACE];
+        case Key::Minus:
+            return keys[SDL_SCANCODE_MINUS] || keys[SDL_SCANCODE_KP_MINUS];
+        case Key::Equals:
+            return keys[SDL_SCANCODE_EQUALS] || keys[SDL_SCANCODE_KP_PLUS];
+        case Key::Digit0:
+            return keys[SDL_SCANCODE_0] || keys[SDL_SCANCODE_KP_0];
+        case Key::F1:
+            return keys[SDL_SCANCODE_F1];
+        case Key::F12:
+            return keys[SDL_SCANCODE_F12];
     }
     return false;
 }
 
-void showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void showCursor(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 }  // namespace os

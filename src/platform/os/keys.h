@@ -1,7 +1,8 @@
 #pragma once
-// Key polling. The player never handles input events: once per frame it asks whether Escape, Left or
-// Right is held down. The source behind the question is the window (which pumps its events while it
-// answers, so it stays responsive), nothing at all when headless, or a scripted source in tests.
+// Key polling. The player never handles input events: once per frame it asks whether a key is held
+// down (Escape, the arrows, and the authors' transport keys). The source behind the question is the window
+// (which pumps its events while it answers, so it stays responsive), nothing at all when headless, or a
+// scripted source in tests.
 
 #include <array>
 #include <cstdint>
@@ -9,7 +10,25 @@
 
 namespace os {
 
-enum class Key : uint8_t { Escape, Left, Right };
+enum class Key : uint8_t {
+    Escape,
+    Left,
+    Right,
+    // The authors' transport and overlay (app/transport.h says what each does).
+    Space,
+    Period,
+    PageUp,
+    PageDown,
+    LeftBracket,
+    RightBracket,
+    Backspace,
+    Minus,
+    Equals,
+    Digit0,
+    F1,
+    F12,
+};
+constexpr int kKeyCount = int(Key::F12) + 1;
 
 class KeySource {
 public:

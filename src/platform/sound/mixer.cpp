@@ -245,6 +245,14 @@ bool Mixer::setPosition(Handle channel, int64_t bytes) {
     return false;
 }
 
+bool Mixer::setMusicRate(Handle music, double rate) {
+    std::lock_guard lock(state_->mutex);
+    MusicChannel* m = state_->findMusic(music);
+    if (!m) return false;
+    m->setRate(rate);
+    return true;
+}
+
 int64_t Mixer::position(Handle channel) const {
     std::lock_guard lock(state_->mutex);
     if (MusicChannel* m = state_->findMusic(channel)) return framesToBytes(m->position());

@@ -100,6 +100,10 @@ public:
     bool setPosition(Handle channel, int64_t bytes);
     // The position the mix has reached, in bytes; -1 for an invalid handle.
     int64_t position(Handle channel) const;
+    // Music plays `rate` times as fast as recorded (clamped to 0.25..4, pitch following), for authors
+    // watching a demo slowed down or sped up; positions keep counting the music's own frames. False for
+    // anything but music.
+    bool setMusicRate(Handle music, double rate);
     // Slides attributes linearly from their current values to `target` over `milliseconds` (0: at
     // once). Music channels take volume and pan; frequency applies to sample channels only.
     bool slideAttributes(Handle channel, const Attributes& target, uint32_t milliseconds);

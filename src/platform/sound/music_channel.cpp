@@ -25,7 +25,48 @@ bool MusicChannel::fill() {
     return aheadFill_ > 0;
 }
 
+void MusicChannel::addFrame(float* o, float left, float right) {
+    const float v = volume.next();
+    const float p = pan.next();
+    const float l = left * v * (p > 0.0f ? 1.0f - p : 1.0f);
+    const float r = right * v * (p < 0.0f ? 1.0f + p : 1.0f);
+    o[0] += l;
+    o[1] += r;
+    history_[historyAt_] = 0.5f * (l + r);
+    historyAt_ = (historyAt_ + 1) % kFftSize;
+}
+
+void MusicChannel::setRate(double rate) {
+    rate_ = std::clamp(rate, 0.25, 4.0);
+}
+
+// Linear interpolation between neighbouring source frames: plain, and good enough for listening to a
+// demo at another speed (the rendered sound track is always mixed at rate 1).
+void MusicChannel::mixResampled(float* out, size_t frames, std::vector<FiredSync>& fired) {
+    for (size_t i = 0; i < frames && !ended; ++i) {
+        if (aheadRead_ == aheadFill_ && !fill()) {
+            ended = true;
+            break;
+        }
+        const float* next = &ahead_[2 * aheadRead_];
+        const float t = float(phase_);
+        addFrame(out + 2 * i, previous_[0] + (next[0] - previous_[0]) * t,
+                 previous_[1] + (next[1] - previous_[1]) * t);
+        phase_ += rate_;
+        while (phase_ >= 1.0 && !ended) {
+            phase_ -= 1.0;
+            previous_[0] = ahead_[2 * aheadRead_];
+            previous_[1] = ahead_[2 * aheadRead_ + 1];
+            ++aheadRead_;
+            ++position_;
+            if (aheadRead_ == aheadFill_ && !fill()) ended = true;
+        }
+        fire(position_, fired);
+    }
+}
+
 void MusicChannel::mix(float* out, size_t frames, std::vector<FiredSync>& fired) {
+    if (rate_ != 1.0) return mixResampled(out, frames, fired);
     size_t done = 0;
     while (done < frames && !ended) {
         if (aheadRead_ == aheadFill_ && !fill()) {
@@ -35,16 +76,7 @@ void MusicChannel::mix(float* out, size_t frames, std::vector<FiredSync>& fired)
         size_t take = std::min(frames - done, aheadFill_ - aheadRead_);
         const float* in = &ahead_[2 * aheadRead_];
         float* o = out + 2 * done;
-        for (size_t i = 0; i < take; ++i) {
-            float v = volume.next();
-            float p = pan.next();
-            float l = in[2 * i] * v * (p > 0.0f ? 1.0f - p : 1.0f);
-            float r = in[2 * i + 1] * v * (p < 0.0f ? 1.0f + p : 1.0f);
-            o[2 * i] += l;
-            o[2 * i + 1] += r;
-            history_[historyAt_] = 0.5f * (l + r);
-            historyAt_ = (historyAt_ + 1) % kFftSize;
-        }
+        for (size_t i = 0; i < take; ++i) addFrame(o + 2 * i, in[2 * i], in[2 * i + 1]);
         aheadRead_ += take;
         done += take;
         position_ += static_cast<int64_t>(take);
@@ -67,6 +99,8 @@ bool MusicChannel::setPosition(int64_t frame) {
     int64_t length = source_->length();
     if (length > 0 && source_->loops()) frame %= length;
     aheadRead_ = aheadFill_ = 0;
+    phase_ = 0.0;
+    previous_[0] = previous_[1] = 0.0f;
     strikes_.clear();
     strikeRead_ = 0;
     if (length > 0 && frame >= length) {

@@ -41,6 +41,10 @@ public:
     // Moves to a frame; false when the source cannot be positioned.
     bool setPosition(int64_t frame);
     int64_t position() const;
+    // Plays `rate` source frames per output frame (an author's slow or fast playback, 0.25 to 4);
+    // positions and strikes stay on the source's timeline.
+    void setRate(double rate);
+    double rate() const { return rate_; }
     int64_t length() const { return source_->length(); }
     bool isModule() const { return isModule_; }
     void copyHistory(std::array<float, kFftSize>& mono) const;
@@ -53,6 +57,8 @@ public:
 
 private:
     bool fill();
+    void mixResampled(float* out, size_t frames, std::vector<FiredSync>& fired);
+    void addFrame(float* o, float left, float right);
     void fire(int64_t before, std::vector<FiredSync>& fired);
 
     uint32_t handle_;
@@ -66,6 +72,11 @@ private:
     size_t strikeRead_ = 0;
     std::array<float, kFftSize> history_{};
     size_t historyAt_ = 0;
+    double rate_ = 1.0;
+    // Resampling: the output lies `phase_` of the way from the last consumed frame `previous_` to the
+    // next unconsumed one.
+    double phase_ = 0.0;
+    float previous_[2] = {0.0f, 0.0f};
 };
 
 }  // namespace sound
