@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include "app/hud.h"
 #include "app/played_demo.h"
 #include "engine/engine.h"
 
@@ -64,7 +65,10 @@ float demoTime(uint32_t now, uint32_t clockStart) {
 // The loop does not clear the back buffer before the frame: the timeline clears target and depth to the
 // demo's clear colour inside its scene, over the same viewport, before anything is drawn, so a clear here
 // would only be painted over (a full-screen fill per frame for nothing).
-int runFrameLoop(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& afterPresent) {
+namespace {
+
+template <bool kWithOverlay>
+int frameLoop(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& afterPresent) {
     for (;;) {
         if (os::keyDown(os::Key::Escape)) return 0;
         const Transport::Outcome transport =
@@ -85,6 +89,9 @@ int runFrameLoop(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& af
             state.clockStart = os::timeGetTime() - uint32_t(int32_t(engine.setTimeValue * 1000.0f));
             engine.setTimeRequested = false;
         }
+        if constexpr (kWithOverlay) {
+            if (state.hud) state.hud->frame(time, state.transport);
+        }
         if (transport.screenshot)
             takeScreenshot(state.screenshotFolder, time);
         else
@@ -93,6 +100,20 @@ int runFrameLoop(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& af
         if (afterPresent && !afterPresent(exitCode)) return exitCode;
         if (engine.endRequested) return 0;
     }
+}
+
+}  // namespace
+
+#ifndef DP_WITH_OVERLAY
+#define DP_WITH_OVERLAY 1
+#endif
+
+int runFrameLoop(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& afterPresent) {
+    return frameLoop<DP_WITH_OVERLAY != 0>(demo, state, afterPresent);
+}
+
+int runFrameLoopWithoutOverlay(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& afterPresent) {
+    return frameLoop<false>(demo, state, afterPresent);
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "app/demo_files.h"
 #include "app/default_render_target.h"
 #include "app/frame_loop.h"
+#include "app/hud.h"
 #include "app/loader_screen.h"
 #include "app/render_end.h"
 #include "app/render_progress.h"
@@ -388,7 +389,11 @@ void runPlayer(Options options) {
     device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
 
     // The process ends here, with everything still in place: nothing is torn down on the way out.
-    if (!options.offline()) std::exit(runFrameLoop(*playback, loop));
+    if (!options.offline()) {
+        static Hud hud(&playback->demo());
+        loop.hud = &hud;
+        std::exit(runFrameLoop(*playback, loop));
+    }
 
     // Offline: the fixed-step clock starts at `from` and moves one frame per present; the sink takes
     // every presented frame from the first loop frame on (the loader screens are not part of the film).

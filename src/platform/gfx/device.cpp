@@ -415,6 +415,12 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, void* window, cons
             glBlitFramebuffer(0, 0, width, height, 0, drawHeight, drawWidth, 0, GL_COLOR_BUFFER_BIT,
                               drawWidth == width && drawHeight == height ? GL_NEAREST : GL_LINEAR);
             if (sink_) ok = sinkWindow(drawWidth, drawHeight);
+            if (windowOverlay_) {
+                cache_.bindDrawFramebuffer(0);
+                windowOverlay_(drawWidth, drawHeight);
+                // The overlay's GL code leaves the context as it found it, but not as the cache knows it.
+                invalidateGlState();
+            }
         }
         context_->swapBuffers();
     } else {

@@ -17,6 +17,7 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +161,12 @@ public:
     // Frames presented from now on also go to `sink` (null: none). The device does not own it.
     void setFrameSink(FrameSink* sink) { sink_ = sink; }
     FrameSink* frameSink() const { return sink_; }
+    // Drawn over each presented frame in the window only, after the frame went to the sink (so
+    // screenshots and renders never show it), with the window's framebuffer bound and its size given.
+    // Empty: nothing (the default, and what a hidden overlay leaves).
+    void setWindowOverlay(std::function<void(int width, int height)> overlay) {
+        windowOverlay_ = std::move(overlay);
+    }
     // The reason the sink last refused a frame; empty while all went well.
     const std::string& sinkError() const { return sinkError_; }
     // Call after foreign OpenGL code ran on the context: every binding and state is applied again.
@@ -261,6 +268,7 @@ private:
     DrawLog* drawLog_ = nullptr;
 
     FrameSink* sink_ = nullptr;
+    std::function<void(int, int)> windowOverlay_;
     std::string sinkError_;
     std::string drawError_;
     std::vector<uint8_t> readback_;

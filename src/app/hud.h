@@ -1,0 +1,53 @@
+#pragma once
+// The authors' overlay (F1): demo time and time tags, the frame-time graph and frame rate, the transport
+// (pause, speed, loop marks), the active scenes of each layer with their progress, and the playback keys.
+// Live play only: it draws into the window after the frame went to any sink, so screenshots and renders
+// never show it. Hidden, it costs the frame loop one clock reading.
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace demo {
+class Demo;
+}
+namespace gfx {
+class Overlay;
+}
+
+namespace app {
+
+class Transport;
+
+class Hud {
+public:
+    // `demo` (may be null) supplies tags and scenes; it outlives the overlay.
+    explicit Hud(const demo::Demo* demo);
+    ~Hud();
+
+    // Once per frame, before Present: notes the frame time and, while the transport shows the overlay,
+    // has the device draw it over this frame's window picture.
+    void frame(float demoTime, const Transport& transport);
+
+    // The overlay's text at demo time `t`, line by line (what the panel shows besides the graph).
+    std::vector<std::string> statusLines(float t, const Transport& transport) const;
+    // Frames per second over the frame times noted so far (0 before two frames).
+    double framesPerSecond() const;
+
+private:
+    void draw(int width, int height);
+
+    const demo::Demo* demo_;
+    std::unique_ptr<gfx::Overlay> overlay_;  // made when first shown, on the device's context
+    static constexpr size_t kFrameHistory = 120;
+    std::array<float, kFrameHistory> frameMs_{};
+    size_t frameCount_ = 0;
+    std::chrono::steady_clock::time_point lastFrame_{};
+    bool shown_ = false;
+    float time_ = 0.0f;
+    const Transport* transport_ = nullptr;
+};
+
+}  // namespace app
