@@ -178,6 +178,10 @@ const std::vector<OptionRow>& optionTable() {
          [](Options& o, const auto& v, std::string& e) {
              return parseMegabytes(v[0], "--script-memory", o.scriptMemoryMegabytes, e);
          }},
+        {"--no-reload",
+         {},
+         "do not watch a loose demo's scriplets for changes (packages are never watched)",
+         [](Options& o, const auto&, std::string&) { return o.noReload = true; }},
         {"--help", {}, "show this help", [](Options& o, const auto&, std::string&) { return o.help = true; }},
         {"--version",
          {},

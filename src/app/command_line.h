@@ -39,6 +39,8 @@ struct Options {
     double scriptTimeout = 10.0;
     // What scripts' strings and arrays may hold together, in megabytes.
     int64_t scriptMemoryMegabytes = 512;
+    // Loose demos are watched and changed scriplets swapped in while playing, unless this is set.
+    bool noReload = false;
 
     bool offline() const { return !renderOut.empty() || !screenshotOut.empty(); }
 };

@@ -31,6 +31,18 @@ std::string transportLine(const Transport& transport) {
     return line;
 }
 
+// Bottom left, in the font's fixed-width cells, so a caret stays under the column it marks.
+void drawProblems(const std::vector<std::string>& problems, int height) {
+    if (problems.empty()) return;
+    ImGui::SetNextWindowPos(ImVec2(8, float(height) - 8), ImGuiCond_Always, ImVec2(0, 1));
+    ImGui::Begin(
+        "problems", nullptr,
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs);
+    for (const std::string& problem : problems)
+        ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.35f, 1.0f), "%s", problem.c_str());
+    ImGui::End();
+}
+
 }  // namespace
 
 Hud::Hud(const demo::Demo* demo) : demo_(demo) {}
@@ -48,8 +60,10 @@ void Hud::frame(float demoTime, const Transport& transport) {
     lastFrame_ = now;
     time_ = demoTime;
     transport_ = &transport;
-    if (transport.overlayVisible() == shown_ || !engine.device) return;
-    shown_ = transport.overlayVisible();
+    if (problemSource_) problems_ = problemSource_();
+    const bool show = transport.overlayVisible() || !problems_.empty();
+    if (show == shown_ || !engine.device) return;
+    shown_ = show;
     if (shown_)
         engine.device->setWindowOverlay([this](int width, int height) { draw(width, height); });
     else
@@ -97,6 +111,8 @@ void Hud::draw(int width, int height) {
     if (!overlay_) overlay_ = std::make_unique<gfx::Overlay>();
     overlay_->draw(width, height,
                    frameCount_ > 1 ? frameMs_[(frameCount_ - 1) % kFrameHistory] / 1000.0 : 0.0, [&] {
+                       drawProblems(problems_, height);
+                       if (!transport_->overlayVisible()) return;
                        ImGui::SetNextWindowPos(ImVec2(8, 8));
                        ImGui::SetNextWindowBgAlpha(gfx::Overlay::kPanelBackground[3]);
                        ImGui::Begin("demoplayer", nullptr,

@@ -2,10 +2,12 @@
 // The authors' overlay (F1): demo time and time tags, the frame-time graph and frame rate, the transport
 // (pause, speed, loop marks), the active scenes of each layer with their progress, and the playback keys.
 // Live play only: it draws into the window after the frame went to any sink, so screenshots and renders
-// never show it. Hidden, it costs the frame loop one clock reading.
+// never show it. Hidden, it costs the frame loop one clock reading. Problems (a scriplet that does not
+// compile after a change) are shown even when the overlay is hidden.
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,12 @@ public:
     // has the device draw it over this frame's window picture.
     void frame(float demoTime, const Transport& transport);
 
+    // Where the problems to show come from (live reload's compile errors): while there are any, they are
+    // on screen whether or not the overlay is.
+    void setProblemSource(std::function<std::vector<std::string>()> source) {
+        problemSource_ = std::move(source);
+    }
+
     // The overlay's text at demo time `t`, line by line (what the panel shows besides the graph).
     std::vector<std::string> statusLines(float t, const Transport& transport) const;
     // Frames per second over the frame times noted so far (0 before two frames).
@@ -48,6 +56,8 @@ private:
     bool shown_ = false;
     float time_ = 0.0f;
     const Transport* transport_ = nullptr;
+    std::function<std::vector<std::string>()> problemSource_;
+    std::vector<std::string> problems_;
 };
 
 }  // namespace app

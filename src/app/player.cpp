@@ -11,6 +11,7 @@
 #include "app/default_render_target.h"
 #include "app/frame_loop.h"
 #include "app/hud.h"
+#include "app/live_reload.h"
 #include "app/loader_screen.h"
 #include "app/render_end.h"
 #include "app/render_progress.h"
@@ -375,6 +376,7 @@ void runPlayer(Options options) {
         std::exit(1);
     }
     playback->prepare();
+    if (!packedChosen && !options.noReload) playback->enableLiveReload();
 
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     if (shellState.fullscreen && !headless) {
@@ -391,6 +393,8 @@ void runPlayer(Options options) {
     // The process ends here, with everything still in place: nothing is torn down on the way out.
     if (!options.offline()) {
         static Hud hud(&playback->demo());
+        if (LiveReload* reload = playback->liveReload())
+            hud.setProblemSource([reload] { return reload->problems(); });
         loop.hud = &hud;
         std::exit(runFrameLoop(*playback, loop));
     }

@@ -2,6 +2,7 @@
 
 #include "app/demo_files.h"
 #include "app/game_pad_input.h"
+#include "app/live_reload.h"
 #include "app/loader_screen.h"
 #include "app/script_apis.h"
 #include "audio/music.h"
@@ -60,7 +61,12 @@ void ScriptedDemo::setMusicSpeed(double speed) {
     audio::setMusicSpeed(speed);
 }
 
+void ScriptedDemo::enableLiveReload() {
+    reload_ = std::make_unique<LiveReload>(*demo_);
+}
+
 void ScriptedDemo::renderFrame() {
+    if (reload_) reload_->poll();
     readGamePads();
     demo_->renderFrame();
 }

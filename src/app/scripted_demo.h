@@ -15,6 +15,8 @@ class Demo;
 
 namespace app {
 
+class LiveReload;
+
 class ScriptedDemo : public PlayedDemo {
 public:
     ScriptedDemo();
@@ -29,12 +31,17 @@ public:
     void pauseMusic(bool paused) override;
     void setMusicSpeed(double speed) override;
 
+    // Watches the demo's scriplets from now on and swaps changed ones in (loose demos only).
+    void enableLiveReload();
+    LiveReload* liveReload() { return reload_.get(); }
+
     script::ScriptHost& host() { return *host_; }
     demo::Demo& demo() { return *demo_; }
 
 private:
     std::unique_ptr<script::ScriptHost> host_;
     std::unique_ptr<demo::Demo> demo_;
+    std::unique_ptr<LiveReload> reload_;
 };
 
 }  // namespace app

@@ -1,7 +1,9 @@
 // The player run as a program: its failure table (texts and exit codes) and offline rendering. Each case
 // runs in a fresh folder of loose files, without a display.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,6 +248,132 @@ TEST_F(PlayerProcess, HeadlessWithoutRenderFilmsTheWholeDemoBesideItsFolder) {
     std::vector<fs::path> after;
     for (const auto& entry : fs::recursive_directory_iterator(demoFolder)) after.push_back(entry.path());
     EXPECT_EQ(after, before) << "nothing is written into the demo's folder";
+}
+
+// ---- live reload ----
+
+// The player running in the background, rendering into `frames` of its folder until stopped.
+class BackgroundPlayer {
+public:
+    BackgroundPlayer(const fs::path& folder, const std::vector<std::string>& arguments)
+        : log_(folder / "log.txt") {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            std::vector<char*> argv{const_cast<char*>(kPlayer.c_str())};
+            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(kPlayer.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~BackgroundPlayer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    std::string log() const {
+        std::ifstream file(log_);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    // Waits up to a minute for `done`; false when it never came.
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 600; ++i) {
+            if (done()) return true;
+            usleep(100000);
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    fs::path log_;
+};
+
+std::string frameName(int index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", index);
+    return name;
+}
+
+// The colour of frame `index` once it is complete (frames are written by several threads, so a later one
+// may appear first): 0 when it never became readable.
+uint32_t frameColour(const fs::path& frames, int index) {
+    uint32_t colour = 0;
+    BackgroundPlayer::waitFor([&] {
+        if (!fs::exists(frames / frameName(index + 8))) return false;
+        colour = firstPixel(frames / frameName(index));
+        return colour != 0;
+    });
+    return colour;
+}
+
+int framesSoFar(const fs::path& frames) {
+    return fs::exists(frames) ? countFrames(frames) : 0;
+}
+
+std::string clearScriplet(const char* colour) {
+    return std::string("void render(float t) { setClearColor(color(") + colour + ", 1)); }\n";
+}
+
+// Rewrites a file the way editors save: a new file renamed over the old one.
+void saveLikeAnEditor(const fs::path& path, const std::string& text) {
+    writeText(path.string() + ".new", text);
+    fs::rename(path.string() + ".new", path);
+}
+
+TEST_F(PlayerProcess, ALooseDemoReloadsAChangedScripletWhilePlaying) {
+    looseDemo(folder, describe({{"clear 0 -1"}}));
+    writeText(folder / "s.as", clearScriplet("1, 0, 0"));
+    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
+                                     "86000", "--size", "8x8"});
+    const fs::path frames = folder / "frames";
+    ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
+
+    // Each change is seen within a few frames; every frame rendered after the notice shows it.
+    auto changeAndSee = [&](const std::string& text, const std::string& notice, int occurrence) {
+        saveLikeAnEditor(folder / "s.as", text);
+        size_t at = 0;
+        const bool told = BackgroundPlayer::waitFor([&] {
+            const std::string log = player.log();
+            at = 0;
+            for (int i = 0; i < occurrence && at != std::string::npos; ++i)
+                at = log.find(notice, i == 0 ? 0 : at + 1);
+            return at != std::string::npos;
+        });
+        EXPECT_TRUE(told) << notice << "\n" << player.log();
+        return frameColour(frames, framesSoFar(frames) + 12);
+    };
+    EXPECT_EQ(changeAndSee(clearScriplet("0, 1, 0"), "reloaded", 1), 0xff00ff00u)
+        << "the new colour, no restart";
+    EXPECT_EQ(changeAndSee("void render(float t) { setClearColor(color(0, 0, 1, 1)) }\n", "not reloaded", 1),
+              0xff00ff00u)
+        << "a broken scriplet leaves the old one running";
+    const std::string log = player.log();
+    EXPECT_NE(log.find((fs::canonical(folder) / "s.as").string() + ": not reloaded"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find((fs::canonical(folder) / "s.as").string() + " (1, "), std::string::npos) << log;
+    EXPECT_NE(log.find("^"), std::string::npos) << "the place of the error, with a caret: " << log;
+    EXPECT_EQ(changeAndSee(clearScriplet("0, 0, 1"), "reloaded", 2), 0xff0000ffu) << "fixed: the new colour";
+}
+
+TEST_F(PlayerProcess, NoReloadKeepsTheScripletItStartedWith) {
+    looseDemo(folder, describe({{"clear 0 -1"}}));
+    writeText(folder / "s.as", clearScriplet("1, 0, 0"));
+    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
+                                     "86000", "--size", "8x8", "--no-reload"});
+    const fs::path frames = folder / "frames";
+    ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
+    saveLikeAnEditor(folder / "s.as", clearScriplet("0, 1, 0"));
+    const int after = framesSoFar(frames);
+    EXPECT_EQ(frameColour(frames, after + 40), 0xffff0000u);
+    EXPECT_EQ(player.log().find("reloaded"), std::string::npos) << player.log();
 }
 
 TEST_F(PlayerProcess, WithoutADisplayThePlayerSaysSoAndRendersHeadless) {
