@@ -16,6 +16,7 @@
 #include "app/render_end.h"
 #include "app/render_progress.h"
 #include "app/scripted_demo.h"
+#include "app/setup_memory.h"
 #include "app/shell_state.h"
 #include "app/video_modes.h"
 #include "audio/music.h"
@@ -111,6 +112,13 @@ void runSetup(const Options& options, bool interactive) {
     choices.vsync = options.vsync;
     if (interactive) {
         if (!shellState.splashPicture) fatalError("Error loading demo.dat (no splash)");
+        // The dialog opens with the user's last choices; the command line's explicit ones win.
+        os::SetupChoices remembered = choices;
+        if (recallSetupChoices(remembered)) {
+            if (!options.modeGiven) choices.modeIndex = remembered.modeIndex;
+            choices.windowed = options.windowed || remembered.windowed;
+            choices.vsync = remembered.vsync;
+        }
         std::vector<std::string> texts;
         for (const VideoMode& mode : videoModes()) texts.push_back(mode.text);
         const dx::Image& splash = *shellState.splashPicture;
@@ -118,6 +126,9 @@ void runSetup(const Options& options, bool interactive) {
         const os::SetupOutcome outcome =
             os::runSetupDialog(texts, {splash.rgba.data(), splash.width, splash.height}, choices, error);
         if (outcome == os::SetupOutcome::Exit) std::exit(0);
+        std::string memoryError;
+        if (outcome == os::SetupOutcome::Start && !rememberSetupChoices(choices, memoryError))
+            detail("setup choices not remembered: " + memoryError);
         if (outcome == os::SetupOutcome::Failed)
             detail("setup dialog: " + error + "; using the command line's choices");
     }

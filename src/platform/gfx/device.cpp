@@ -1,5 +1,7 @@
 #include "platform/gfx/device.h"
 
+#include "platform/gfx/letterbox.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
@@ -411,9 +413,15 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, void* window, cons
         context_->drawableSize(drawWidth, drawHeight);
         if (drawWidth > 0 && drawHeight > 0) {
             cache_.bindDrawFramebuffer(0);
+            const ViewRect view = letterbox(width, height, drawWidth, drawHeight);
+            if (view.width != drawWidth || view.height != drawHeight) {
+                cache_.clearColor(0xff000000u);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
             // The window's row 0 is its bottom row; the back buffer's is its top row.
-            glBlitFramebuffer(0, 0, width, height, 0, drawHeight, drawWidth, 0, GL_COLOR_BUFFER_BIT,
-                              drawWidth == width && drawHeight == height ? GL_NEAREST : GL_LINEAR);
+            glBlitFramebuffer(0, 0, width, height, view.x, view.y + view.height, view.x + view.width, view.y,
+                              GL_COLOR_BUFFER_BIT,
+                              view.width == width && view.height == height ? GL_NEAREST : GL_LINEAR);
             if (sink_) ok = sinkWindow(drawWidth, drawHeight);
             if (windowOverlay_) {
                 cache_.bindDrawFramebuffer(0);
