@@ -80,8 +80,11 @@ int frameLoop(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& after
         if (transport.speedChanged) demo.setMusicSpeed(state.transport.speed());
         if (seeked) demo.positionMusic(time);
         if (transport.pauseChanged) demo.pauseMusic(state.transport.paused());
+        // The re-sync corrects live play, where the clock and the sound device drift apart; an offline
+        // render mixes the music in lock-step with its frames, so there is nothing to correct and moving
+        // the music would repeat 10 ms of it and lag it behind the pictures from then on.
         if (time > kMusicSyncAfter && !state.musicSyncDone) {
-            demo.positionMusic(time - 0.01f);
+            if (!engine.offline) demo.positionMusic(time - 0.01f);
             state.musicSyncDone = true;
         }
         demo.renderFrame();

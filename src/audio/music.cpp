@@ -1,5 +1,6 @@
 #include "audio/music.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "platform/os/clock.h"
 #include "platform/sound/format.h"
 #include "platform/sound/mixer.h"
+#include "platform/sound/output.h"
 #include "platform/sound/output_capture.h"
 #include "platform/sound/output_null.h"
 #include "platform/sound/output_sdl.h"
@@ -215,23 +217,37 @@ void musicSyncChannel(int instrument) {
     InstrumentSync& sync = audioState.syncs[size_t(index)];
     sync.clear();
     sync.instrument = instrument;
+    sync.fromFrame = sound::bytesToFrames(std::max<int64_t>(0, mixer().position(audioState.musicHandle)));
     ++audioState.syncCount;
     mixer().setInstrumentSync(audioState.musicHandle, instrument, sound::Mixer::kAnyNote, &onStrike,
                               reinterpret_cast<void*>(static_cast<uintptr_t>(index)));
 }
 
+// The music frame heard at this moment: what the mix reached, less what the output still holds before
+// the listener hears it (nothing for a capture, which is in lock-step with the frames).
+int64_t heardFrame() {
+    const int64_t mixed =
+        sound::bytesToFrames(std::max<int64_t>(0, mixer().position(audioState.musicHandle)));
+    const int64_t ahead = audioState.output ? audioState.output->framesAheadOfListener() : 0;
+    return std::max<int64_t>(0, mixed - int64_t(double(ahead) * audioState.musicSpeed));
+}
+
 int musicChannelGetinfo(const int& instrument, float& age, float& note, float& volume) {
     InstrumentSync* sync = findSync(instrument);
-    const uint32_t hit = sync ? sync->hitTime.load() : 0;
-    if (hit == 0) {
+    const int64_t heard = sync ? heardFrame() : 0;
+    sound::Strike strike;
+    // Each strike is placed by its row's frame in the music, so the report is exact to the sample and
+    // a strike on the frame's time is reported on that frame, with age 0.
+    if (!sync || !mixer().lastStrike(audioState.musicHandle, instrument, heard, strike) ||
+        strike.frame < sync->fromFrame) {
         // The script engine hands "&out" arguments over uninitialised and copies them back after the
         // call: left alone, they would give the script whatever the stack held.
         age = note = volume = 0.0f;
         return 0;
     }
-    age = static_cast<float>(static_cast<uint32_t>(os::timeGetTime() - hit)) / 1000.0f;
-    note = static_cast<float>(sync->note.load());
-    volume = static_cast<float>(sync->volume.load());
+    age = float(double(heard - strike.frame) / double(sound::kOutputRate) / audioState.musicSpeed);
+    note = static_cast<float>(strike.note);
+    volume = static_cast<float>(strike.volume);
     return 1;
 }
 

@@ -121,6 +121,15 @@ TEST_F(FrameLoopTest, MusicIsResynchronisedOnceAfterThreeSeconds) {
     EXPECT_TRUE(state.musicSyncDone);
 }
 
+TEST_F(FrameLoopTest, ALockStepRenderNeverMovesItsMusicAtThreeSeconds) {
+    engine.offline = true;
+    clock.now += 2950;
+    run(4, 50);
+    engine.offline = false;
+    EXPECT_TRUE(played.musicPositions.empty()) << "the music is mixed in step with the frames already";
+    EXPECT_TRUE(state.musicSyncDone);
+}
+
 TEST_F(FrameLoopTest, MusicResyncHappensEvenWhenASeekLandsPastThreeSeconds) {
     right = true;
     run(8, 0);  // 0.5 ... 4.0

@@ -178,24 +178,28 @@ TEST_F(AudioMusic, InstrumentWatchReportsAgeNoteAndVolume) {
     audio::musicSyncChannel(1);  // the same instrument again: still one watch
     EXPECT_EQ(audio::audioState.syncCount, 1);
     float age = -7, note = -7, volume = -7;
-    EXPECT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 0);
+    EXPECT_EQ(audio::musicChannelGetinfo(2, age, note, volume), 0);  // not watched
     // Zeros, not what the variables held: scripts pass "&out" arguments uninitialised.
     EXPECT_EQ(age, 0.0f);
     EXPECT_EQ(note, 0.0f);
     EXPECT_EQ(volume, 0.0f);
-    EXPECT_EQ(audio::musicChannelGetinfo(2, age, note, volume), 0);  // not watched
-
-    frames(3);  // 0.1 s: row 0 struck
+    // Row 0 strikes on the music's first frame: heard at once, with age 0.
     ASSERT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 1);
+    EXPECT_EQ(age, 0.0f);
+    EXPECT_EQ(note, 60);
+    EXPECT_EQ(volume, 64);
+
+    frames(3);  // 0.1 s: still row 0
+    ASSERT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 1);
+    EXPECT_NEAR(age, 0.1f, 1.0f / 44100);
     EXPECT_EQ(note, 60);
     EXPECT_EQ(volume, 64);
     frames(27);  // 1.0 s: row 8 (0.96 s) struck
     ASSERT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 1);
     EXPECT_EQ(note, 48);
     EXPECT_EQ(volume, 10);
-    // The strike is stamped with the clock of the frame whose audio held it: within one frame of 0.96 s.
-    EXPECT_GE(age, 0.0f);
-    EXPECT_LE(age, 0.04f + 1.0f / 30.0f);
+    // The strike's time is its row's place in the music: 1.0 s - 0.96 s, to the sample.
+    EXPECT_NEAR(age, 0.04f, 1.0f / 44100);
 }
 
 TEST_F(AudioMusic, WatchesNeedMusicAndAreRefusedPastTheTable) {

@@ -245,6 +245,12 @@ bool Mixer::setPosition(Handle channel, int64_t bytes) {
     return false;
 }
 
+bool Mixer::lastStrike(Handle music, int instrument, int64_t frame, Strike& out) {
+    std::lock_guard lock(state_->mutex);
+    MusicChannel* m = state_->findMusic(music);
+    return m && m->isModule() && m->lastStrike(instrument, frame, out);
+}
+
 bool Mixer::setMusicRate(Handle music, double rate) {
     std::lock_guard lock(state_->mutex);
     MusicChannel* m = state_->findMusic(music);

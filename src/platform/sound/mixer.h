@@ -104,6 +104,11 @@ public:
     // watching a demo slowed down or sped up; positions keep counting the music's own frames. False for
     // anything but music.
     bool setMusicRate(Handle music, double rate);
+    // The last strike of `instrument` (1 = first) at or before the music's frame `frame` (its own
+    // timeline, as positions count it): exact to the frame, known before the mix reaches it (the strikes
+    // of what is decoded ahead count) and for a while after (the last few per instrument are kept).
+    // False when there is none (a seek forgets the strikes before it) or `music` is not a module.
+    bool lastStrike(Handle music, int instrument, int64_t frame, Strike& out);
     // Slides attributes linearly from their current values to `target` over `milliseconds` (0: at
     // once). Music channels take volume and pan; frequency applies to sample channels only.
     bool slideAttributes(Handle channel, const Attributes& target, uint32_t milliseconds);

@@ -87,6 +87,9 @@ void MusicChannel::mix(float* out, size_t frames, std::vector<FiredSync>& fired)
 void MusicChannel::fire(int64_t before, std::vector<FiredSync>& fired) {
     while (strikeRead_ < strikes_.size() && strikes_[strikeRead_].frame < before) {
         const Strike& s = strikes_[strikeRead_++];
+        std::deque<Strike>& passed = passed_[s.instrument];
+        passed.push_back(s);
+        if (passed.size() > kPassedStrikesKept) passed.pop_front();
         uint32_t data = (static_cast<uint32_t>(s.note) & 0xFFFF) | (static_cast<uint32_t>(s.volume) << 16);
         for (const InstrumentSync& sync : syncs) {
             if (sync.instrument != s.instrument || (sync.note >= 0 && sync.note != s.note)) continue;
@@ -103,6 +106,7 @@ bool MusicChannel::setPosition(int64_t frame) {
     previous_[0] = previous_[1] = 0.0f;
     strikes_.clear();
     strikeRead_ = 0;
+    passed_.clear();
     if (length > 0 && frame >= length) {
         // Nothing left to play there; the channel stays silent until it is moved back.
         position_ = length;
@@ -120,6 +124,26 @@ int64_t MusicChannel::position() const {
     int64_t length = source_->length();
     if (length > 0 && source_->loops()) return position_ % length;
     return position_;
+}
+
+bool MusicChannel::lastStrike(int instrument, int64_t frame, Strike& out) {
+    preBuffer();
+    for (size_t i = strikes_.size(); i > strikeRead_; --i) {
+        const Strike& s = strikes_[i - 1];
+        if (s.instrument == instrument && s.frame <= frame) {
+            out = s;
+            return true;
+        }
+    }
+    const auto passed = passed_.find(instrument);
+    if (passed == passed_.end()) return false;
+    for (auto s = passed->second.rbegin(); s != passed->second.rend(); ++s) {
+        if (s->frame <= frame) {
+            out = *s;
+            return true;
+        }
+    }
+    return false;
 }
 
 void MusicChannel::copyHistory(std::array<float, kFftSize>& mono) const {

@@ -3,6 +3,8 @@
 // to reach them, and the frames it last mixed (for the spectrum).
 
 #include <array>
+#include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -44,6 +46,11 @@ public:
     // Plays `rate` source frames per output frame (an author's slow or fast playback, 0.25 to 4);
     // positions and strikes stay on the source's timeline.
     void setRate(double rate);
+    // The last strike of `instrument` at or before source frame `frame`, among the strikes decoded so far
+    // (ahead of the mix included) and the last few the mix passed; false when there is none. Decodes the
+    // next block first when everything decoded has been mixed, so a strike exactly at the mix position
+    // is known before it sounds.
+    bool lastStrike(int instrument, int64_t frame, Strike& out);
     double rate() const { return rate_; }
     int64_t length() const { return source_->length(); }
     bool isModule() const { return isModule_; }
@@ -70,6 +77,10 @@ private:
     int64_t position_ = 0;  // the next frame to mix, on the source's timeline
     std::vector<Strike> strikes_;
     size_t strikeRead_ = 0;
+    // The latest strikes the mix passed, per instrument, newest last: a listener behind the mix (the
+    // device's latency) still finds the strike it hears.
+    static constexpr size_t kPassedStrikesKept = 16;
+    std::map<int, std::deque<Strike>> passed_;
     std::array<float, kFftSize> history_{};
     size_t historyAt_ = 0;
     double rate_ = 1.0;

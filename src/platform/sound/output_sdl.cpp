@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/sound/mixer.h"
 
 namespace sound {
@@ -48,7 +51,23 @@ void SdlOutput::close() {
 
 void SdlOutput::callback(void* user, uint8_t* stream, int length) {
     auto* self = static_cast<SdlOutput*>(user);
-    self->mixer_->render(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / kBytesPerFrame);
+    const size_t frames = static_cast<size_t>(length) / kBytesPerFrame;
+    self->mixer_->render(reinterpret_cast<int16_t*>(stream), frames);
+    self->lastFillFrames_ = int64_t(frames);
+    self->lastFillNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+}
+
+int64_t SdlOutput::framesAheadOfListener() const {
+    const int64_t filledAt = lastFillNs_;
+    if (filledAt == 0) return 0;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    // The buffer starts playing as it is handed over and drains at the output rate.
+    const int64_t played = (now - filledAt) * 44100 / 1000000000;
+    return std::max<int64_t>(0, lastFillFrames_ - played);
 }
 
 }  // namespace sound

@@ -65,22 +65,43 @@ size_t ModuleSource::read(float* out, size_t frames, std::vector<Strike>* strike
         size_t got = module_->read_interleaved_stereo(kOutputRate, want, out + 2 * produced);
         if (got == 0) break;
         produced += got;
+        const int64_t sliceStart = frame_;
         frame_ += static_cast<int64_t>(got);
         int order = module_->get_current_order();
         int row = module_->get_current_row();
         if (order == lastOrder_ && row == lastRow_) continue;
         lastOrder_ = order;
         lastRow_ = row;
-        // The row began after the slice's first frame and by the frame after its last one (libopenmpt
-        // starts a row that falls on the slice's end before returning). Placing the strike at that next
-        // frame also keeps the row a song ends on, which never sounds, from striking.
-        if (strikes) {
+        const int64_t start = rowStartIn(sliceStart);
+        // A song that ends moves on to the row it would loop to; without looping, that row never
+        // sounds (it begins where the song ends, and no row is shorter than a slice).
+        const bool pastTheEnd = !loop_ && length_ > 0 && start + int64_t(kSliceFrames) > length_;
+        if (strikes && !pastTheEnd) {
             size_t before = strikes->size();
             reportRow(*strikes);
-            for (size_t i = before; i < strikes->size(); ++i) (*strikes)[i].frame = frame_;
+            for (size_t i = before; i < strikes->size(); ++i) (*strikes)[i].frame = start;
         }
     }
     return produced;
+}
+
+int64_t ModuleSource::currentRowFrames() const {
+    const int tempo = module_->get_current_tempo();
+    const int speed = module_->get_current_speed();
+    if (tempo <= 0 || speed <= 0) return 0;
+    // A tick lasts 2.5 / tempo seconds; a row is `speed` ticks.
+    return std::llround(double(speed) * kOutputRate * 2.5 / double(tempo));
+}
+
+// libopenmpt shows a new row once a read has rendered its first tick, so the row began inside the slice
+// just read (a row starting exactly on the slice's first frame shows only after that slice). The
+// previous row's start and length place it to the frame; when that lands outside the slice (a pattern
+// delay, a tempo change inside the row), the slice's first frame is the closest frame known.
+int64_t ModuleSource::rowStartIn(int64_t sliceStart) {
+    const int64_t predicted = rowStart_ + rowFrames_;
+    rowStart_ = rowFrames_ > 0 && predicted >= sliceStart && predicted < frame_ ? predicted : sliceStart;
+    rowFrames_ = currentRowFrames();
+    return rowStart_;
 }
 
 void ModuleSource::reportRow(std::vector<Strike>& strikes) {
@@ -130,12 +151,23 @@ int64_t ModuleSource::seek(int64_t frame) {
     }
     frame_ = secondsToFrames(reached);
     const int64_t rowStart = frame_;
+    rowStart_ = rowStart;
+    rowFrames_ = currentRowFrames();
+    lastOrder_ = module_->get_current_order();
+    lastRow_ = module_->get_current_row();
     float scratch[2 * kSliceFrames];
     while (frame_ < frame) {
         size_t want = static_cast<size_t>(std::min<int64_t>(kSliceFrames, frame - frame_));
         size_t got = module_->read_interleaved_stereo(kOutputRate, want, scratch);
         if (got == 0) break;
+        const int64_t sliceStart = frame_;
         frame_ += static_cast<int64_t>(got);
+        // Rows passed on the way keep the row timing exact for the strikes after the target.
+        if (module_->get_current_order() != lastOrder_ || module_->get_current_row() != lastRow_) {
+            lastOrder_ = module_->get_current_order();
+            lastRow_ = module_->get_current_row();
+            rowStartIn(sliceStart);
+        }
     }
     // A row that began before the target struck before it; one that begins exactly there strikes now.
     bool landedOnRowStart = frame_ == rowStart;

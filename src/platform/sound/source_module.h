@@ -35,6 +35,10 @@ private:
     ModuleSource() = default;
     void reportRow(std::vector<Strike>& strikes);
     int rowVolume(int pattern, int row, int channel) const;
+    // The frame where the row just seen began, found within the slice [sliceStart, frame_) the change
+    // showed up after; notes the row's own length for the next one.
+    int64_t rowStartIn(int64_t sliceStart);
+    int64_t currentRowFrames() const;
 
     std::unique_ptr<openmpt::module> module_;
     bool loop_ = false;
@@ -42,6 +46,9 @@ private:
     int64_t frame_ = 0;  // frames rendered since the last seek, on the source's timeline
     int lastOrder_ = -1;
     int lastRow_ = -1;
+    // Where the current row began and how long it lasts at its speed and tempo (0: unknown).
+    int64_t rowStart_ = 0;
+    int64_t rowFrames_ = 0;
 };
 
 }  // namespace sound

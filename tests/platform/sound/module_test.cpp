@@ -199,3 +199,42 @@ TEST(SoundModule, RefusesGarbageWithAReason) {
 
 }  // namespace
 }  // namespace sound
+
+namespace sound {
+namespace {
+
+// Each strike carries the frame its row begins on, exactly, and is known before the mix gets there:
+// from the start and after a seek into the middle of a row alike.
+TEST(SoundModule, StrikesCarryTheirRowsFirstFrame) {
+    Player p(kSong);
+    p.mixer.play(p.music, false);
+    auto mixTo = [&](int64_t frame) {
+        std::vector<float> block(2 * size_t(frame));
+        const int64_t at = bytesToFrames(p.mixer.position(p.music));
+        if (frame > at) p.mixer.render(block.data(), size_t(frame - at));
+    };
+    Strike strike;
+    for (int row : {0, 8}) {
+        const int64_t start = row * kRowFrames;
+        mixTo(std::max<int64_t>(0, start - 100));
+        ASSERT_TRUE(p.mixer.lastStrike(p.music, 1, start, strike)) << "row " << row;
+        EXPECT_EQ(strike.frame, start) << "row " << row << " is known 100 frames ahead";
+        if (row > 0) {
+            ASSERT_TRUE(p.mixer.lastStrike(p.music, 1, start - 1, strike));
+            EXPECT_EQ(strike.frame, 0) << "a frame before row " << row << ": the strike of row 0";
+        }
+    }
+    EXPECT_FALSE(p.mixer.lastStrike(p.music, 3, 100000, strike)) << "an instrument that never strikes";
+
+    // Into the middle of row 5: rows 0 and 4 are behind the seek and forgotten; row 8 is exact.
+    ASSERT_TRUE(p.mixer.setPosition(p.music, framesToBytes(5 * kRowFrames + 1234)));
+    EXPECT_FALSE(p.mixer.lastStrike(p.music, 1, 8 * kRowFrames - 1, strike));
+    mixTo(8 * kRowFrames - 50);
+    ASSERT_TRUE(p.mixer.lastStrike(p.music, 1, 8 * kRowFrames, strike));
+    EXPECT_EQ(strike.frame, 8 * kRowFrames);
+    EXPECT_EQ(strike.note, 48);
+    EXPECT_EQ(strike.volume, 10);
+}
+
+}  // namespace
+}  // namespace sound
