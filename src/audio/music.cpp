@@ -79,7 +79,12 @@ void refreshSpectrum() {
     if (audioState.spectrumStamp != 0 && now - audioState.spectrumStamp <= kSpectrumRefreshMs) return;
     sound::SpectrumBins bins;
     // Without music the last magnitudes are averaged in again, and the bands fade by halves.
-    if (mixer().spectrum(audioState.musicHandle, bins))
+    // Centred on the sound heard now: half the window after it, from what is decoded ahead of the mix,
+    // less what the output still holds before the listener hears it.
+    const int64_t held = audioState.output ? audioState.output->framesAheadOfListener() : 0;
+    const size_t lookAhead =
+        size_t(std::clamp<int64_t>(int64_t(sound::kFftSize / 2) - held, 0, sound::kFftSize / 2));
+    if (mixer().spectrum(audioState.musicHandle, bins, lookAhead))
         std::copy(bins.begin(), bins.end(), audioState.spectrumRaw.begin());
     for (size_t i = 0; i < audioState.spectrumAverage.size(); ++i)
         audioState.spectrumAverage[i] = (audioState.spectrumAverage[i] + audioState.spectrumRaw[i]) * 0.5f;

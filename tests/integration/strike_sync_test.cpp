@@ -68,3 +68,51 @@ TEST(StrikeSync, EveryFrameReportsTheLastStrikeWithItsExactAge) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 1 kHz stream, rendered offline: on every frame, from the first, the loudest of 64 bands is the one
+// holding 1 kHz (bins of 44100 / 2048 Hz, 16 to a band: 1 kHz is bin 46, in band 2).
+TEST(StrikeSync, AToneSpectrumPeaksInItsBandOnEveryFrame) {
+    test::TempDir dir;
+    for (const char* picture : {"splash.jpg", "loader.jpg", "loader_bar.jpg"})
+        test::writeFile(dir / picture,
+                        test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/" + picture));
+    const sound::test::Bytes wav = sound::test::sineWav(1000.0, 4.0);
+    test::writeFile(dir / "tone.wav", std::string(wav.begin(), wav.end()));
+    test::writeFile(dir / "tone.as",
+                    "void begin() { startMusic('tone.wav'); }\n"
+                    "void render(float t) {\n"
+                    "  int bands = 64;\n"
+                    "  float best = -1;\n"
+                    "  float at = -1;\n"
+                    "  for (int b = 0; b < bands; b++) {\n"
+                    "    float v = musicGetSpectrumInfo(b, bands);\n"
+                    "    if (v > best) { best = v; at = b; }\n"
+                    "  }\n"
+                    "  logPrintf2f('PEAK %f %f', t, at);\n"
+                    "}\n");
+    test::writeFile(dir / "main.demo",
+                    "5\n{LAYER\n{SCENE\ntone tone.as 0 -1 0 0 0\n}SCENE\n}LAYER\n{TIMETAGS\n}TIMETAGS\n\n"
+                    "{LIGHTS\n}LIGHTS\n");
+    const std::string command =
+        "cd '" + dir.path().string() + "' && '" + DEMOPLAYER_PATH +
+        "' main.demo --headless --size 32x24 --render frames --fps 25 --to 3.5 > log.txt 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string log = test::readFile(dir / "log.txt");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    std::istringstream lines(log);
+    std::string line;
+    int frames = 0;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find("PEAK ");
+        if (at == std::string::npos) continue;
+        double t = 0, band = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, "PEAK %lf %lf", &t, &band), 2) << line;
+        EXPECT_EQ(band, 2.0) << "t " << t;
+        ++frames;
+    }
+    EXPECT_EQ(frames, 88) << "3.5 s at 25 fps\n" << log;
+}
+
+}  // namespace

@@ -136,12 +136,12 @@ bool Mixer::removeSync(Handle music, Handle sync) {
     return true;
 }
 
-bool Mixer::spectrum(Handle music, SpectrumBins& out) {
+bool Mixer::spectrum(Handle music, SpectrumBins& out, size_t lookAhead) {
     std::lock_guard lock(state_->mutex);
     MusicChannel* m = state_->findMusic(music);
     if (!m) return false;
     std::array<float, kFftSize> mono;
-    m->copyHistory(mono);
+    m->copyHistory(mono, lookAhead);
     state_->analyser.analyse(mono.data(), out);
     return true;
 }

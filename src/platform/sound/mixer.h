@@ -73,7 +73,10 @@ public:
     Handle setInstrumentSync(Handle music, int instrument, int note, SyncProc proc, void* user);
     bool removeSync(Handle music, Handle sync);
     // Magnitudes of the last 2048 frames the music channel mixed (spectrum.h); zeros before it plays.
-    bool spectrum(Handle music, SpectrumBins& out);
+    // With `lookAhead` (up to kFftSize / 2), that many of the frames decoded but not yet mixed take the
+    // place of the oldest: a window centred on the mix position, for pictures that must show the sound
+    // heard at their own time.
+    bool spectrum(Handle music, SpectrumBins& out, size_t lookAhead = 0);
 
     // ---- Samples ----
 

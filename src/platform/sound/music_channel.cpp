@@ -146,9 +146,20 @@ bool MusicChannel::lastStrike(int instrument, int64_t frame, Strike& out) {
     return false;
 }
 
-void MusicChannel::copyHistory(std::array<float, kFftSize>& mono) const {
-    // Oldest first: the ring's write point holds the oldest frame.
-    for (size_t i = 0; i < kFftSize; ++i) mono[i] = history_[(historyAt_ + i) % kFftSize];
+void MusicChannel::copyHistory(std::array<float, kFftSize>& mono, size_t lookAhead) const {
+    const size_t decoded = rate_ == 1.0 && !ended ? aheadFill_ - aheadRead_ : 0;
+    const size_t ahead = std::min({lookAhead, decoded, kFftSize / 2});
+    const size_t mixed = kFftSize - ahead;
+    // Oldest first: the ring's write point holds the oldest frame; skip the oldest `ahead` of them.
+    for (size_t i = 0; i < mixed; ++i) mono[i] = history_[(historyAt_ + ahead + i) % kFftSize];
+    // Decoded frames as the mix will play them: at the channel's current volume and pan.
+    const float v = volume.value(), p = pan.value();
+    for (size_t i = 0; i < ahead; ++i) {
+        const float* in = &ahead_[2 * (aheadRead_ + i)];
+        const float l = in[0] * v * (p > 0.0f ? 1.0f - p : 1.0f);
+        const float r = in[1] * v * (p < 0.0f ? 1.0f + p : 1.0f);
+        mono[mixed + i] = 0.5f * (l + r);
+    }
 }
 
 }  // namespace sound

@@ -54,7 +54,9 @@ public:
     double rate() const { return rate_; }
     int64_t length() const { return source_->length(); }
     bool isModule() const { return isModule_; }
-    void copyHistory(std::array<float, kFftSize>& mono) const;
+    // The last kFftSize frames as mixed (mono), oldest first; with `lookAhead`, that many decoded frames
+    // after the mix position (at most what is decoded, and only at rate 1) end the window instead.
+    void copyHistory(std::array<float, kFftSize>& mono, size_t lookAhead = 0) const;
 
     bool playing = false;
     bool ended = false;

@@ -1,6 +1,7 @@
 // The 1024-bin spectrum of what a music channel last played.
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,38 @@ TEST(SoundSpectrum, FollowsTheChannelVolumeAndIsZeroBeforePlaying) {
     ASSERT_TRUE(mixer.spectrum(music, bins));
     EXPECT_EQ(*std::max_element(bins.begin(), bins.end()), 0.0f);
     EXPECT_FALSE(mixer.spectrum(0, bins));
+}
+
+}  // namespace
+}  // namespace sound
+
+namespace sound {
+namespace {
+
+// Silence up to 1 s, then a 1 kHz tone: mixed exactly up to 1 s, the mixed frames alone hold nothing of
+// the tone; a window centred on the mix position, half of it from the decoded frames ahead, holds it.
+TEST(SoundSpectrum, ALookAheadCentresTheWindowOnTheMixPosition) {
+    std::vector<float> frames(2 * 88200, 0.0f);
+    for (size_t i = 44100; i < 88200; ++i)
+        frames[2 * i] = frames[2 * i + 1] = float(0.5 * std::sin(2.0 * M_PI * 1000.0 * double(i) / 44100.0));
+    const test::Bytes wav = test::encode(frames, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    Mixer mixer;
+    std::string error;
+    const Handle music = mixer.createStream(wav.data(), wav.size(), error);
+    ASSERT_NE(music, 0u) << error;
+    ASSERT_TRUE(mixer.play(music, false));
+    std::vector<float> out(2 * 44100);
+    mixer.render(out.data(), 44100);
+    const size_t bin = size_t(std::lround(1000.0 * 2048.0 / 44100.0));
+    SpectrumBins behind, centred;
+    ASSERT_TRUE(mixer.spectrum(music, behind));
+    ASSERT_TRUE(mixer.spectrum(music, centred, kFftSize / 2));
+    EXPECT_LT(behind[bin], 0.01f);
+    EXPECT_GT(centred[bin], 0.1f);
+    size_t loudest = 0;
+    for (size_t i = 0; i < centred.size(); ++i)
+        if (centred[i] > centred[loudest]) loudest = i;
+    EXPECT_EQ(loudest, bin);
 }
 
 }  // namespace
