@@ -82,14 +82,18 @@ std::unique_ptr<GlContext> createWindowContext(const WindowOptions& options, std
 }
 
 bool WindowKeys::isDown(Key key) {
-    SDL_PumpEvents();
-    // Closing the window (or the session asking the program to quit) ends playback as Escape does.
-    if (SDL_HasEvent(SDL_QUIT)) closeRequested_ = true;
-    SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0)
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
-    // Everything else is dropped so the queue never grows: keys are read from the keyboard state.
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // Escape is asked first in every frame (and by the loader screen): the events are pumped then, once,
+    // and the other keys of the frame read the keyboard state that pump left.
+    if (key == Key::Escape) {
+        SDL_PumpEvents();
+        // Closing the window (or the session asking the program to quit) ends playback as Escape does.
+        if (SDL_HasEvent(SDL_QUIT)) closeRequested_ = true;
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0)
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
+        // Everything else is dropped so the queue never grows: keys are read from the keyboard state.
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     switch (key) {
         case Key::Escape:

@@ -1,8 +1,8 @@
 #pragma once
 // Key polling. The player never handles input events: once per frame it asks whether a key is held
-// down (Escape, the arrows, and the authors' transport keys). The source behind the question is the window
-// (which pumps its events while it answers, so it stays responsive), nothing at all when headless, or a
-// scripted source in tests.
+// down, Escape first (then the arrows and the authors' transport keys). The source behind the question is
+// the window (which pumps its events when asked for Escape, so it stays responsive), nothing at all when
+// headless, or a scripted source in tests.
 
 #include <array>
 #include <cstdint>

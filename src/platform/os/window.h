@@ -25,7 +25,8 @@ struct WindowOptions {
 // Opens the window and makes its context current. Null with the reason appended to `error`.
 std::unique_ptr<GlContext> createWindowContext(const WindowOptions& options, std::string& error);
 
-// The keyboard of the window(s) SDL has open; pumps window events on every poll.
+// The keyboard of the window(s) SDL has open; pumps window events when asked for Escape, which every
+// frame and the loader screen ask first.
 class WindowKeys : public KeySource {
 public:
     bool isDown(Key key) override;
