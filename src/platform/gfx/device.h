@@ -146,8 +146,9 @@ public:
                               CubeTexture** texture, void* sharedHandle);
     HRESULT CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, DWORD usage,
                                 D3DFORMAT format, D3DPOOL pool, VolumeTexture** texture, void* sharedHandle);
-    HRESULT CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
-                               DWORD quality, int32_t lockable, Surface** surface, void* sharedHandle);
+    HRESULT CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMAT format,
+                               D3DMULTISAMPLE_TYPE multisample, DWORD quality, int32_t lockable,
+                               Surface** surface, void* sharedHandle);
     HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format,
                                       D3DMULTISAMPLE_TYPE multisample, DWORD quality, int32_t discard,
                                       Surface** surface, void* sharedHandle);
