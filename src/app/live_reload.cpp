@@ -2,41 +2,27 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "data/database_filesystem.h"
+#include "data/demo_folder.h"
 #include "demo/demo.h"
 #include "demo/scene_reload.h"
 #include "platform/os/file_watcher.h"
 
 namespace app {
-namespace {
 
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    text = bytes.str();
-    return true;
-}
-
-}  // namespace
-
-LiveReload::LiveReload(demo::Demo& demo) : demo_(demo), watcher_(std::make_unique<os::FileWatcher>()) {
+LiveReload::LiveReload(demo::Demo& demo, const data::DemoFolder& folder)
+    : demo_(demo), folder_(folder), watcher_(std::make_unique<os::FileWatcher>()) {
     for (const demo::Layer& layer : demo.layers) {
         for (const demo::Scene& scene : layer) {
             if (!scene.isScriptScene() || scene.scriplet.empty()) continue;
+            std::string hostPath, error;
+            if (!folder.hostPath(scene.scriplet, hostPath, error)) continue;  // loading reported it
             std::error_code code;
-            const std::string path =
-                std::filesystem::absolute(data::ZorDatabaseFilesystem::hostPath(scene.scriplet), code)
-                    .lexically_normal()
-                    .string();
-            std::string error;
-            if (scenesOfFile_.count(path) == 0 && !watcher_->watch(path, error))
+            const std::string path = std::filesystem::absolute(hostPath, code).lexically_normal().string();
+            if (files_.count(path) == 0 && !watcher_->watch(path, error))
                 std::fprintf(stderr, "demoplayer: live reload: %s\n", error.c_str());
-            scenesOfFile_[path].push_back(scene.name);
+            files_[path].name = scene.scriplet;
+            files_[path].scenes.push_back(scene.name);
         }
     }
 }
@@ -48,22 +34,20 @@ void LiveReload::poll() {
 }
 
 void LiveReload::reloadFile(const std::string& path) {
-    const auto scenes = scenesOfFile_.find(path);
-    if (scenes == scenesOfFile_.end()) return;
-    std::string source;
+    const auto file = files_.find(path);
+    if (file == files_.end()) return;
+    std::vector<char> bytes;
     std::string error;
-    if (!readFile(path, source)) error = "cannot be read";
-    for (const std::string& scene : scenes->second) {
-        if (!error.empty() || !demo::reloadScene(demo_, scene, source, error)) break;
+    if (!folder_.readFile(file->second.name, bytes, error)) error = "cannot be read: " + error;
+    const std::string source(bytes.begin(), bytes.end());
+    for (const std::string& scene : file->second.scenes) {
+        if (!error.empty() || !demo::reloadScene(demo_, scene, source, error, path)) break;
     }
     if (error.empty()) {
         problems_.erase(path);
         std::fprintf(stderr, "demoplayer: reloaded %s\n", path.c_str());
         return;
     }
-    // The compiler names its input "section"; the author knows it as the file.
-    for (size_t at = error.find("section ("); at != std::string::npos; at = error.find("section (", at))
-        error.replace(at, 7, path), at += path.size();
     problems_[path] = path + ": " + error;
     std::fprintf(stderr, "demoplayer: %s: not reloaded, the previous version keeps running:\n%s\n",
                  path.c_str(), error.c_str());

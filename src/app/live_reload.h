@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace data {
+class DemoFolder;
+}
 namespace demo {
 class Demo;
 }
@@ -20,8 +23,8 @@ namespace app {
 
 class LiveReload {
 public:
-    // Watches the scriplet of every scene of `demo` (which outlives this).
-    explicit LiveReload(demo::Demo& demo);
+    // Watches the scriplet of every scene of `demo`, read from `folder` (both outlive this).
+    LiveReload(demo::Demo& demo, const data::DemoFolder& folder);
     ~LiveReload();
 
     // Once per frame, before the demo renders: reloads the scenes whose scriplet changed since.
@@ -32,10 +35,16 @@ public:
 private:
     void reloadFile(const std::string& path);
 
+    struct WatchedFile {
+        std::string name;                 // as the description names it, read through the folder
+        std::vector<std::string> scenes;  // the scenes it is the scriplet of
+    };
+
     demo::Demo& demo_;
+    const data::DemoFolder& folder_;
     std::unique_ptr<os::FileWatcher> watcher_;
-    std::map<std::string, std::vector<std::string>> scenesOfFile_;  // absolute path -> scene names
-    std::map<std::string, std::string> problems_;                   // absolute path -> message
+    std::map<std::string, WatchedFile> files_;     // absolute path -> the file
+    std::map<std::string, std::string> problems_;  // absolute path -> message
 };
 
 }  // namespace app

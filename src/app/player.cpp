@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/demo_files.h"
 #include "app/default_render_target.h"
+#include "app/demo_files.h"
 #include "app/frame_loop.h"
 #include "app/hud.h"
 #include "app/live_reload.h"
@@ -214,6 +214,8 @@ struct OfflineRun {
     std::string where;
     // Screenshots and --to fix the frame count up front; whole-demo renders ask the demo after each frame.
     bool wholeDemo = false;
+    // The render's output as an absolute path, taken before a loose demo's folder becomes current.
+    std::string output;
 };
 
 // Output names are taken relative to the folder the player started in, before a loose description's
@@ -226,9 +228,9 @@ std::string absolutePath(const std::string& path) {
 
 // The sound of an offline render, silent or not (a film of a demo has a sound track): into the video
 // file, or beside a folder of frames as "<folder>.wav".
-void writeSoundtrack(const Options& options, const sound::CaptureOutput& capture) {
+void writeSoundtrack(const Options& options, const OfflineRun& run, const sound::CaptureOutput& capture) {
     if (!options.screenshotOut.empty() || capture.frames() == 0) return;
-    std::string out = absolutePath(options.renderOut);
+    std::string out = run.output;
     while (out.size() > 1 && out.back() == '/') out.pop_back();
     const bool video = out.ends_with(".mp4") || out.ends_with(".mkv");
     const std::string path = video ? out + ".sound.wav" : out + ".wav";
@@ -266,6 +268,7 @@ OfflineRun planOffline(const Options& options) {
         return run;
     }
     const std::string out = absolutePath(options.renderOut);
+    run.output = out;
     const bool video = out.size() > 4 && (out.ends_with(".mp4") || out.ends_with(".mkv"));
     run.sink = video ? gfx::createVideoSink(out, options.fps, error) : gfx::createPngSequenceSink(out, error);
     if (!run.sink) {
@@ -346,6 +349,9 @@ void runPlayer(Options options) {
     data::ZorDatabasePackedFile packed;
     const DemoLocation where = locateDemo(options.target);
     engine.database = chooseStore(where, files, packed);
+    // Screenshots go where the player was started, before a loose demo's folder becomes current.
+    std::error_code startCode;
+    const std::string startFolder = std::filesystem::current_path(startCode).string();
     script::scriptState.memory.limit = options.scriptMemoryMegabytes << 20;
     loadSplash(where.packed ? "the package " + data::printableName(where.package)
                             : "the demo's folder " + data::printableName(where.folder));
@@ -387,7 +393,7 @@ void runPlayer(Options options) {
         std::exit(1);
     }
     playback->prepare();
-    if (!packedChosen && !options.noReload) playback->enableLiveReload();
+    if (!where.packed && !options.noReload) playback->enableLiveReload();
 
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     if (shellState.fullscreen && !headless) {
@@ -395,7 +401,7 @@ void runPlayer(Options options) {
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
     FrameLoopState loop;
-    if (cwd[0] != '\0') loop.screenshotFolder = cwd;
+    if (!startCode) loop.screenshotFolder = startFolder;
     loop.clockStart = os::timeGetTime() - uint32_t(std::llround(options.start * 1000.0));
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
@@ -467,7 +473,7 @@ void runPlayer(Options options) {
     } else if (code == 0) {
         detail("wrote " + std::to_string(offline.sink->framesWritten()) + " frames to " + offline.where);
     }
-    writeSoundtrack(options, capture);
+    writeSoundtrack(options, offline, capture);
     std::exit(code);
 }
 

@@ -7,8 +7,10 @@
 #include "app/script_apis.h"
 #include "audio/music.h"
 #include "audio/music_preload.h"
+#include "data/database.h"
 #include "demo/demo.h"
 #include "demo/demo_state.h"
+#include "engine/engine.h"
 #include "script/script_host.h"
 
 namespace app {
@@ -62,7 +64,7 @@ void ScriptedDemo::setMusicSpeed(double speed) {
 }
 
 void ScriptedDemo::enableLiveReload() {
-    reload_ = std::make_unique<LiveReload>(*demo_);
+    reload_ = std::make_unique<LiveReload>(*demo_, engine.database->demoFolder());
 }
 
 void ScriptedDemo::renderFrame() {

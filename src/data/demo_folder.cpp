@@ -126,6 +126,13 @@ bool DemoFolder::readFile(const std::string& name, std::vector<char>& bytes, std
     return ok;
 }
 
+bool DemoFolder::hostPath(const std::string& name, std::string& path, std::string& why) const {
+    std::string relative;
+    if (!demoRelativePath(name, relative, why)) return false;
+    path = fd_ >= 0 ? path_ + "/" + relative : relative;
+    return true;
+}
+
 int64_t DemoFolder::fileSize(const std::string& name) const {
     std::string why;
     const int fd = openForReading(name, why);

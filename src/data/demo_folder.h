@@ -32,6 +32,10 @@ public:
     bool readFile(const std::string& name, std::vector<char>& bytes, std::string& why) const;
     // Byte count of the file, 0 when it cannot be read.
     int64_t fileSize(const std::string& name) const;
+    // Where the file `name` lies on the host, for watching it for changes (reading it goes through
+    // openForReading or readFile, which keep to the folder); false with the reason for a name that
+    // leaves the folder.
+    bool hostPath(const std::string& name, std::string& path, std::string& why) const;
 
 private:
     int fd_ = -1;  // -1: the current directory

@@ -5,7 +5,8 @@
 
 namespace demo {
 
-bool reloadScene(Demo& demo, const std::string& sceneName, const std::string& source, std::string& error) {
+bool reloadScene(Demo& demo, const std::string& sceneName, const std::string& source, std::string& error,
+                 const std::string& fileName) {
     Scene& scene = demo.findScene(sceneName);
     if (&scene == &demo.nullScene || !demo.host) {
         error += "no scene " + sceneName;
@@ -16,7 +17,7 @@ bool reloadScene(Demo& demo, const std::string& sceneName, const std::string& so
     // values (the description's settings and later setExtern calls) go there for the length of the
     // compile. The old module is left untouched, so it can keep running if the new one does not compile.
     if (script::ScriptModule* old = host.findModule(sceneName)) host.pendingExterns[sceneName] = old->externs;
-    if (!host.compile(sceneName, source, error)) {
+    if (!host.compile(sceneName, source, error, fileName)) {
         host.pendingExterns.erase(sceneName);
         if (error.empty()) error = "the scriplet cannot be compiled";
         return false;
