@@ -84,4 +84,6 @@ void render(float t) {
 
     trail.registerTimePosition(0, t, vector3(3 * sin(local * 1.3), 1 + 0.8 * sin(local * 2.1), 3 * cos(local * 1.7)));
     trail.draw(0.08, t, 40, 1.5);
+    // The scenes after this one draw their textures with the stage's usual operation.
+    textureOp_null();
 }
