@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "demo/joystick_sequence.h"
 #include "demo_fixture.h"
@@ -77,7 +78,13 @@ TEST_F(DemoFixture, MarkerRulesAndTheirMessages) {
 TEST_F(DemoFixture, DescriptionErrorsSayWhereAndWhatWasExpected) {
     write("a.as", recordingScriplet("a"));
     write("empty.demo", "");
+    // A real file beside the demo's folder, so the refusal is by name and not for want of the file; it
+    // goes with the test, whatever the outcome.
     write("../outside.demo", blockFile("}LAYER\n"));
+    struct RemoveOnExit {
+        std::filesystem::path path;
+        ~RemoveOnExit() { std::filesystem::remove(path); }
+    } outside{dir.path().parent_path() / "outside.demo"};
     const struct {
         const char* what;
         std::string file;
