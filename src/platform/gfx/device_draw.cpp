@@ -374,7 +374,8 @@ void Device::applyTextures() {
         // A texture released since its unit was last bound may have handed its OpenGL name to a new one:
         // a changed slot is bound again whatever the shadow says.
         if (dirty_.textures & (1u << slot)) cache_.forgetTexture(slot);
-        cache_.bindTexture(slot, texture ? texture->glTarget() : GL_TEXTURE_2D, texture ? texture->glName() : 0);
+        cache_.bindTexture(slot, texture ? texture->glTarget() : GL_TEXTURE_2D,
+                           texture ? texture->glName() : 0);
         cache_.bindSampler(slot, samplers_[slot]);
     }
 }
@@ -382,7 +383,8 @@ void Device::applyTextures() {
 uint32_t Device::boundTextureMask() const {
     uint32_t mask = 0;
     for (uint32_t stage = 0; stage < kTextureStageCount; ++stage)
-        if (const BaseTexture* texture = state_.textures[stage]) mask |= uint32_t(texture->kind()) << (2 * stage);
+        if (const BaseTexture* texture = state_.textures[stage])
+            mask |= uint32_t(texture->kind()) << (2 * stage);
     return mask;
 }
 
@@ -516,58 +518,8 @@ void Device::setupVertexLayout(uint32_t stride, uint32_t base) {
     layoutOffset_ = base;
     const FvfLayout& layout = vertexLayout_;
     for (GLuint location = 0; location < kAttributeCount; ++location) glDisableVertexAttribArray(location);
-    // One attribute of a Direct3D declaration type. A D3DCOLOR lies in memory as B, G, R, A: GL_BGRA reads
-    // it into r, g, b, a.
     auto attribute = [&](GLuint location, uint8_t type, uint32_t offset) {
-        const void* pointer = reinterpret_cast<const void*>(uintptr_t(base + offset));
-        GLint size = GLint(declTypeComponents(type));
-        GLenum glType = GL_FLOAT;
-        GLboolean normalized = GL_FALSE;
-        switch (type) {
-            case D3DDECLTYPE_D3DCOLOR:
-                size = GL_BGRA;
-                glType = GL_UNSIGNED_BYTE;
-                normalized = GL_TRUE;
-                break;
-            case D3DDECLTYPE_UBYTE4:
-                glType = GL_UNSIGNED_BYTE;
-                break;
-            case D3DDECLTYPE_UBYTE4N:
-                glType = GL_UNSIGNED_BYTE;
-                normalized = GL_TRUE;
-                break;
-            case D3DDECLTYPE_SHORT2:
-            case D3DDECLTYPE_SHORT4:
-                glType = GL_SHORT;
-                break;
-            case D3DDECLTYPE_SHORT2N:
-            case D3DDECLTYPE_SHORT4N:
-                glType = GL_SHORT;
-                normalized = GL_TRUE;
-                break;
-            case D3DDECLTYPE_USHORT2N:
-            case D3DDECLTYPE_USHORT4N:
-                glType = GL_UNSIGNED_SHORT;
-                normalized = GL_TRUE;
-                break;
-            case D3DDECLTYPE_UDEC3:
-                size = 4;
-                glType = GL_UNSIGNED_INT_2_10_10_10_REV;
-                break;
-            case D3DDECLTYPE_DEC3N:
-                size = 4;
-                glType = GL_INT_2_10_10_10_REV;
-                normalized = GL_TRUE;
-                break;
-            case D3DDECLTYPE_FLOAT16_2:
-            case D3DDECLTYPE_FLOAT16_4:
-                glType = GL_HALF_FLOAT;
-                break;
-            default:
-                break;
-        }
-        glEnableVertexAttribArray(location);
-        glVertexAttribPointer(location, size, glType, normalized, GLsizei(stride), pointer);
+        pointVertexAttribute(location, type, base + offset, stride);
     };
     attribute(kPosition, layout.positionType, layout.positionOffset);
     if (layout.blendWeights) attribute(kBlendWeights, layout.blendWeightsType, layout.blendWeightsOffset);

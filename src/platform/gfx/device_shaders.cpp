@@ -331,58 +331,6 @@ std::vector<D3DVERTEXELEMENT9> fvfElements(const FvfLayout& l) {
     return e;
 }
 
-void pointAttribute(GLuint location, uint8_t type, uintptr_t at, uint32_t stride) {
-    const void* pointer = reinterpret_cast<const void*>(at);
-    GLint size = GLint(declTypeComponents(type));
-    GLenum glType = GL_FLOAT;
-    GLboolean normalized = GL_FALSE;
-    switch (type) {
-        case D3DDECLTYPE_D3DCOLOR:
-            size = GL_BGRA;
-            glType = GL_UNSIGNED_BYTE;
-            normalized = GL_TRUE;
-            break;
-        case D3DDECLTYPE_UBYTE4:
-            glType = GL_UNSIGNED_BYTE;
-            break;
-        case D3DDECLTYPE_UBYTE4N:
-            glType = GL_UNSIGNED_BYTE;
-            normalized = GL_TRUE;
-            break;
-        case D3DDECLTYPE_SHORT2:
-        case D3DDECLTYPE_SHORT4:
-            glType = GL_SHORT;
-            break;
-        case D3DDECLTYPE_SHORT2N:
-        case D3DDECLTYPE_SHORT4N:
-            glType = GL_SHORT;
-            normalized = GL_TRUE;
-            break;
-        case D3DDECLTYPE_USHORT2N:
-        case D3DDECLTYPE_USHORT4N:
-            glType = GL_UNSIGNED_SHORT;
-            normalized = GL_TRUE;
-            break;
-        case D3DDECLTYPE_UDEC3:
-            size = 4;
-            glType = GL_UNSIGNED_INT_2_10_10_10_REV;
-            break;
-        case D3DDECLTYPE_DEC3N:
-            size = 4;
-            glType = GL_INT_2_10_10_10_REV;
-            normalized = GL_TRUE;
-            break;
-        case D3DDECLTYPE_FLOAT16_2:
-        case D3DDECLTYPE_FLOAT16_4:
-            glType = GL_HALF_FLOAT;
-            break;
-        default:
-            break;
-    }
-    glEnableVertexAttribArray(location);
-    glVertexAttribPointer(location, size, glType, normalized, GLsizei(stride), pointer);
-}
-
 }  // namespace
 
 void Device::bindShaderVertices(GLuint buffer, uint32_t offset, uint32_t stride) {
@@ -416,7 +364,7 @@ void Device::bindShaderVertices(GLuint buffer, uint32_t offset, uint32_t stride)
             // A position read by the shader is the vertex's position however the layout names it.
             const bool position = input.usage == D3DDECLUSAGE_POSITION && e.Usage == D3DDECLUSAGE_POSITIONT;
             if ((e.Usage == input.usage || position) && e.UsageIndex == input.usageIndex) {
-                pointAttribute(input.location, e.Type, uintptr_t(offset) + e.Offset, stride);
+                pointVertexAttribute(input.location, e.Type, uintptr_t(offset) + e.Offset, stride);
                 break;
             }
         }

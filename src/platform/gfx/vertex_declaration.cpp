@@ -1,5 +1,7 @@
 #include "platform/gfx/vertex_declaration.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 
 namespace gfx {
@@ -108,6 +110,58 @@ HRESULT VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t*
     }
     *count = uint32_t(elements_.size());
     return D3D_OK;
+}
+
+void pointVertexAttribute(uint32_t location, uint8_t type, uintptr_t at, uint32_t stride) {
+    const void* pointer = reinterpret_cast<const void*>(at);
+    GLint size = GLint(declTypeComponents(type));
+    GLenum glType = GL_FLOAT;
+    GLboolean normalized = GL_FALSE;
+    switch (type) {
+        case D3DDECLTYPE_D3DCOLOR:
+            size = GL_BGRA;
+            glType = GL_UNSIGNED_BYTE;
+            normalized = GL_TRUE;
+            break;
+        case D3DDECLTYPE_UBYTE4:
+            glType = GL_UNSIGNED_BYTE;
+            break;
+        case D3DDECLTYPE_UBYTE4N:
+            glType = GL_UNSIGNED_BYTE;
+            normalized = GL_TRUE;
+            break;
+        case D3DDECLTYPE_SHORT2:
+        case D3DDECLTYPE_SHORT4:
+            glType = GL_SHORT;
+            break;
+        case D3DDECLTYPE_SHORT2N:
+        case D3DDECLTYPE_SHORT4N:
+            glType = GL_SHORT;
+            normalized = GL_TRUE;
+            break;
+        case D3DDECLTYPE_USHORT2N:
+        case D3DDECLTYPE_USHORT4N:
+            glType = GL_UNSIGNED_SHORT;
+            normalized = GL_TRUE;
+            break;
+        case D3DDECLTYPE_UDEC3:
+            size = 4;
+            glType = GL_UNSIGNED_INT_2_10_10_10_REV;
+            break;
+        case D3DDECLTYPE_DEC3N:
+            size = 4;
+            glType = GL_INT_2_10_10_10_REV;
+            normalized = GL_TRUE;
+            break;
+        case D3DDECLTYPE_FLOAT16_2:
+        case D3DDECLTYPE_FLOAT16_4:
+            glType = GL_HALF_FLOAT;
+            break;
+        default:
+            break;
+    }
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, size, glType, normalized, GLsizei(stride), pointer);
 }
 
 }  // namespace gfx

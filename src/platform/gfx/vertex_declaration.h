@@ -66,6 +66,10 @@ constexpr D3DVERTEXELEMENT9 kDeclarationEnd = {0xff, 0, D3DDECLTYPE_UNUSED, 0, 0
 // Bytes and components of a declaration type; 0 for UNUSED or an unknown type.
 uint32_t declTypeSize(uint8_t type);
 uint32_t declTypeComponents(uint8_t type);
+// Enables vertex attribute `location` and points it at `at` (an offset into the bound buffer) for one
+// element of declaration type `type`. A D3DCOLOR lies in memory as B, G, R, A: GL_BGRA reads it into
+// r, g, b, a.
+void pointVertexAttribute(uint32_t location, uint8_t type, uintptr_t at, uint32_t stride);
 
 class VertexDeclaration : public Resource {
 public:

@@ -18,14 +18,14 @@ struct QuadVertex {
 };
 static_assert(sizeof(QuadVertex) == 28);
 
-struct QuadSpec {
+struct QuadRecipe {
     float dxF, dxG, dyF, dyG;  // the shift as multiples of f and g
     float weight;
     int32_t targetSwitch;
 };
 
 // The table of the 17 quads, in drawing order.
-constexpr QuadSpec kQuadTable[PostProcessData::kQuads] = {
+constexpr QuadRecipe kQuadTable[PostProcessData::kQuads] = {
     {0, 0, 0, 0, 0.3f, 0},   {1, 0, 0, 0, 0.6f, 0},  {-1, 0, 0, 0, 0.6f, 0}, {2, 0, 0, 0, 0.45f, -1},
     {-2, 0, 0, 0, 0.45f, 0}, {0, 1, 0, 0, 0.6f, -2}, {0, -1, 0, 0, 0.6f, 0}, {0, 2, 0, 0, 0.45f, -2},
     {0, -2, 0, 0, 0.45f, 0}, {0, 0, 1, 0, 0.6f, -1}, {0, 0, -1, 0, 0.6f, 0}, {0, 0, 2, 0, 0.45f, -2},
@@ -63,16 +63,16 @@ PostProcessHandle createBlur(int32_t width, int32_t height, double strength) {
                                 {w, h, 0, 1, 0xffffffffu, 1, 1}};
     auto* vertices = static_cast<QuadVertex*>(locked);
     for (uint32_t quad = 0; quad < PostProcessData::kQuads; ++quad) {
-        const QuadSpec& spec = kQuadTable[quad];
-        const float dx = spec.dxF * f + spec.dxG * g, dy = spec.dyF * f + spec.dyG * g;
+        const QuadRecipe& recipe = kQuadTable[quad];
+        const float dx = recipe.dxF * f + recipe.dxG * g, dy = recipe.dyF * f + recipe.dyG * g;
         for (int corner = 0; corner < 4; ++corner) {
             QuadVertex v = full[corner];
             v.x += dx;
             v.y += dy;
             vertices[quad * 4 + corner] = v;
         }
-        data->weights[quad] = spec.weight;
-        data->targetSwitch[quad] = spec.targetSwitch;
+        data->weights[quad] = recipe.weight;
+        data->targetSwitch[quad] = recipe.targetSwitch;
     }
     data->quadBuffer->Unlock();
     return PostProcessHandle::create(data);
