@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sound/format.h"
 #include "platform/sound/stream_decoder.h"
 
 namespace sound {
@@ -10,10 +11,6 @@ namespace sound {
 namespace {
 
 constexpr size_t kChunkFrames = 16384;
-
-int16_t toSample(float value) {
-    return static_cast<int16_t>(std::lrint(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
-}
 
 }  // namespace
 
@@ -32,7 +29,7 @@ std::shared_ptr<const DecodedSound> decodeStream(const void* data, size_t size, 
         const int64_t room = maxFrames - sound->frames();
         const size_t got =
             decoder->read(chunk.data(), size_t(std::min<int64_t>(room, int64_t(kChunkFrames))));
-        for (size_t i = 0; i < 2 * got; ++i) sound->samples.push_back(toSample(chunk[i]));
+        for (size_t i = 0; i < 2 * got; ++i) sound->samples.push_back(toPcm16(chunk[i]));
         if (got == 0) break;
         if (sound->frames() >= maxFrames) {
             if (note)

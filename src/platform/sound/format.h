@@ -5,6 +5,8 @@
 // format as if it were 16-bit PCM: 4 bytes per frame, whatever the source file's own rate, width or
 // channel count. Callers keep time in seconds and convert at the boundary.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace sound {
@@ -18,6 +20,19 @@ constexpr int kBytesPerFrame = 4;  // two 16-bit samples
 int64_t secondsToBytes(double seconds);
 // Time of a byte position; a position inside a frame counts as that frame's start.
 double bytesToSeconds(int64_t bytes);
+
+// 16-bit samples stand for floats at the scale libsndfile, libvorbis's and ffmpeg's converters and
+// libopenmpt use: value / 32768, so the float nearest to a 16-bit value turns back into that value, and
+// a 16-bit file passes through decoding, mixing and a render's sound track unchanged. (At 32767, every
+// sample beyond half scale of a WAV lost a step on the way.)
+constexpr float kSampleScale = 32768.0f;
+
+inline float fromPcm16(int16_t sample) {
+    return float(sample) * (1.0f / kSampleScale);
+}
+inline int16_t toPcm16(float value) {
+    return static_cast<int16_t>(std::lrint(std::clamp(value * kSampleScale, -32768.0f, 32767.0f)));
+}
 
 inline int64_t bytesToFrames(int64_t bytes) {
     return bytes / kBytesPerFrame;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/sound/format.h"
 #include "platform/sound/music_channel.h"
 #include "platform/sound/sample.h"
 #include "platform/sound/source_pcm.h"
@@ -344,8 +345,7 @@ void Mixer::render(int16_t* out, size_t frames) {
         std::lock_guard lock(state_->mutex);
         buffer.resize(2 * frames);
         state_->mix(buffer.data(), frames);
-        for (size_t i = 0; i < 2 * frames; ++i)
-            out[i] = static_cast<int16_t>(std::lrint(std::clamp(buffer[i], -1.0f, 1.0f) * 32767.0f));
+        for (size_t i = 0; i < 2 * frames; ++i) out[i] = toPcm16(buffer[i]);
         fired.swap(state_->fired);
     }
     for (const FiredSync& f : fired) f.proc(f.sync, f.channel, f.data, f.user);

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/sound/format.h"
+
 namespace sound {
 
 size_t PcmSource::read(float* out, size_t frames, std::vector<Strike>*) {
     const int64_t left = std::max<int64_t>(0, sound_->frames() - position_);
     const size_t count = size_t(std::min<int64_t>(left, int64_t(frames)));
     const int16_t* in = sound_->samples.data() + 2 * position_;
-    for (size_t i = 0; i < 2 * count; ++i) out[i] = float(in[i]) * (1.0f / 32767.0f);
+    for (size_t i = 0; i < 2 * count; ++i) out[i] = fromPcm16(in[i]);
     position_ += int64_t(count);
     return count;
 }

@@ -51,10 +51,10 @@ TEST(SoundMusicRate, RateOneIsTheRecordingAndOnlyMusicTakesARate) {
     ASSERT_TRUE(mixer.play(stream, false));
     std::vector<float> out(2 * 441);
     mixer.render(out.data(), 441);
-    // The file's 16-bit samples, scaled by the one factor (1/32767) that the 16-bit output undoes exactly.
+    // The file's 16-bit samples over 32768, the scale at which the 16-bit output gives them back.
     for (size_t i = 0; i < 441; ++i)
         ASSERT_FLOAT_EQ(out[2 * i],
-                        float(std::round(0.5 * std::sin(2.0 * M_PI * double(i) / 100.0) * 32767) / 32767))
+                        float(std::round(0.5 * std::sin(2.0 * M_PI * double(i) / 100.0) * 32767) / 32768))
             << "frame " << i;
     EXPECT_FALSE(mixer.setMusicRate(0, 2.0));
     const Handle sample = mixer.loadSample(file.data(), file.size(), 1, error);
