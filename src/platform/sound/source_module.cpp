@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "platform/sound/format.h"
@@ -12,9 +13,13 @@ namespace sound {
 
 namespace {
 
-// libopenmpt only tells which row is playing, so it is asked after every slice of this many frames: no
-// row can pass unseen (a row lasts at least one tick, several milliseconds at any tempo a tracker
-// allows), and a strike is placed at most 0.7 ms after the row really began.
+// libopenmpt tells which row is playing, not where it began. It works out a tick (its row, its effects)
+// when a read first needs the tick's sound, so each tick is begun with a read of one frame: a new row
+// seen after that read began exactly on that frame. Where the next tick begins follows from the tempo
+// (a tick lasts 2.5 / tempo seconds, in whole frames: libopenmpt drops the fraction), whatever the speed,
+// pattern delays or tempo changes inside a row. Between ticks the module is read in slices of this many
+// frames: should a row show up in one (a tempo mode whose ticks the tempo does not give), the slice's
+// first frame is at most this far before the row.
 constexpr size_t kSliceFrames = 32;
 
 // libopenmpt's cell values.
@@ -61,18 +66,12 @@ std::unique_ptr<ModuleSource> ModuleSource::open(const void* data, size_t size, 
 size_t ModuleSource::read(float* out, size_t frames, std::vector<Strike>* strikes) {
     size_t produced = 0;
     while (produced < frames) {
-        size_t want = std::min(kSliceFrames, frames - produced);
-        size_t got = module_->read_interleaved_stereo(kOutputRate, want, out + 2 * produced);
+        const int64_t readStart = frame_;
+        const size_t got = step(out + 2 * produced, frames - produced);
         if (got == 0) break;
         produced += got;
-        const int64_t sliceStart = frame_;
-        frame_ += static_cast<int64_t>(got);
-        int order = module_->get_current_order();
-        int row = module_->get_current_row();
-        if (order == lastOrder_ && row == lastRow_) continue;
-        lastOrder_ = order;
-        lastRow_ = row;
-        const int64_t start = rowStartIn(sliceStart);
+        int64_t start = 0;
+        if (!rowBegan(readStart, start)) continue;
         // A song that ends moves on to the row it would loop to; without looping, that row never
         // sounds (it begins where the song ends, and no row is shorter than a slice).
         const bool pastTheEnd = !loop_ && length_ > 0 && start + int64_t(kSliceFrames) > length_;
@@ -85,23 +84,34 @@ size_t ModuleSource::read(float* out, size_t frames, std::vector<Strike>* strike
     return produced;
 }
 
-int64_t ModuleSource::currentRowFrames() const {
-    const int tempo = module_->get_current_tempo();
-    const int speed = module_->get_current_speed();
-    if (tempo <= 0 || speed <= 0) return 0;
-    // A tick lasts 2.5 / tempo seconds; a row is `speed` ticks.
-    return std::llround(double(speed) * kOutputRate * 2.5 / double(tempo));
+size_t ModuleSource::step(float* out, size_t most) {
+    readBeganTick_ = frame_ == nextTick_;
+    const size_t untilTick = nextTick_ > frame_ ? size_t(nextTick_ - frame_) : kSliceFrames;
+    const size_t want = readBeganTick_ ? 1 : std::min({most, kSliceFrames, untilTick});
+    const size_t got = module_->read_interleaved_stereo(kOutputRate, want, out);
+    // The tempo read after a tick's first frame is the one its length was worked out with.
+    if (readBeganTick_ && got > 0) nextTick_ = frame_ + tickFrames();
+    frame_ += int64_t(got);
+    return got;
 }
 
-// libopenmpt shows a new row once a read has rendered its first tick, so the row began inside the slice
-// just read (a row starting exactly on the slice's first frame shows only after that slice). The
-// previous row's start and length place it to the frame; when that lands outside the slice (a pattern
-// delay, a tempo change inside the row), the slice's first frame is the closest frame known.
-int64_t ModuleSource::rowStartIn(int64_t sliceStart) {
-    const int64_t predicted = rowStart_ + rowFrames_;
-    rowStart_ = rowFrames_ > 0 && predicted >= sliceStart && predicted < frame_ ? predicted : sliceStart;
-    rowFrames_ = currentRowFrames();
-    return rowStart_;
+bool ModuleSource::rowBegan(int64_t readStart, int64_t& rowStart) {
+    const int order = module_->get_current_order();
+    const int row = module_->get_current_row();
+    if (order == lastOrder_ && row == lastRow_) return false;
+    lastOrder_ = order;
+    lastRow_ = row;
+    rowStart = readStart;
+    // A row inside a slice: the tick grid was off, so it starts again from the closest frame known.
+    if (!readBeganTick_) nextTick_ = readStart + tickFrames();
+    return true;
+}
+
+int64_t ModuleSource::tickFrames() const {
+    const int tempo = module_->get_current_tempo();
+    // Without a tempo there is no tick grid; the slices still find every row.
+    if (tempo <= 0) return std::numeric_limits<int64_t>::max() / 4;
+    return int64_t(kOutputRate) * 5 / (2 * int64_t(tempo));
 }
 
 void ModuleSource::reportRow(std::vector<Strike>& strikes) {
@@ -151,23 +161,16 @@ int64_t ModuleSource::seek(int64_t frame) {
     }
     frame_ = secondsToFrames(reached);
     const int64_t rowStart = frame_;
-    rowStart_ = rowStart;
-    rowFrames_ = currentRowFrames();
+    nextTick_ = frame_;
     lastOrder_ = module_->get_current_order();
     lastRow_ = module_->get_current_row();
     float scratch[2 * kSliceFrames];
     while (frame_ < frame) {
-        size_t want = static_cast<size_t>(std::min<int64_t>(kSliceFrames, frame - frame_));
-        size_t got = module_->read_interleaved_stereo(kOutputRate, want, scratch);
-        if (got == 0) break;
-        const int64_t sliceStart = frame_;
-        frame_ += static_cast<int64_t>(got);
-        // Rows passed on the way keep the row timing exact for the strikes after the target.
-        if (module_->get_current_order() != lastOrder_ || module_->get_current_row() != lastRow_) {
-            lastOrder_ = module_->get_current_order();
-            lastRow_ = module_->get_current_row();
-            rowStartIn(sliceStart);
-        }
+        const int64_t readStart = frame_;
+        // Rows passed on the way keep the tick grid exact for the strikes after the target.
+        if (step(scratch, size_t(std::min<int64_t>(kSliceFrames, frame - frame_))) == 0) break;
+        int64_t passed = 0;
+        rowBegan(readStart, passed);
     }
     // A row that began before the target struck before it; one that begins exactly there strikes now.
     bool landedOnRowStart = frame_ == rowStart;

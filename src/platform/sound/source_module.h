@@ -33,12 +33,13 @@ public:
 
 private:
     ModuleSource() = default;
+    // One read of at most `most` frames, cut so that every tick begins with a read of its own.
+    size_t step(float* out, size_t most);
+    // Whether the read that began at `readStart` showed a new row; `rowStart` is that row's first frame.
+    bool rowBegan(int64_t readStart, int64_t& rowStart);
+    int64_t tickFrames() const;
     void reportRow(std::vector<Strike>& strikes);
     int rowVolume(int pattern, int row, int channel) const;
-    // The frame where the row just seen began, found within the slice [sliceStart, frame_) the change
-    // showed up after; notes the row's own length for the next one.
-    int64_t rowStartIn(int64_t sliceStart);
-    int64_t currentRowFrames() const;
 
     std::unique_ptr<openmpt::module> module_;
     bool loop_ = false;
@@ -46,9 +47,9 @@ private:
     int64_t frame_ = 0;  // frames rendered since the last seek, on the source's timeline
     int lastOrder_ = -1;
     int lastRow_ = -1;
-    // Where the current row began and how long it lasts at its speed and tempo (0: unknown).
-    int64_t rowStart_ = 0;
-    int64_t rowFrames_ = 0;
+    // Where the next tick begins, as its tempo says, and whether the last read was a tick's first frame.
+    int64_t nextTick_ = 0;
+    bool readBeganTick_ = false;
 };
 
 }  // namespace sound

@@ -180,10 +180,12 @@ Bytes clickWav(double interval, double seconds, int rate) {
     return encode(frames, rate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 }
 
-Bytes tinyMod(const std::vector<ModNote>& notes, int instrumentCount, int patternBreakRow) {
+Bytes modSong(const std::vector<std::vector<ModNote>>& patterns, const std::vector<int>& orders,
+              int instrumentCount) {
     const size_t header = 20 + 31 * 30 + 2 + 128 + 4;
     const size_t pattern = 64 * 4 * 4;
-    Bytes mod(header + pattern + size_t(instrumentCount) * kSampleBytes, 0);
+    const size_t samples = header + patterns.size() * pattern;
+    Bytes mod(samples + size_t(instrumentCount) * kSampleBytes, 0);
     std::memcpy(mod.data(), "tiny test module", 16);
     for (int i = 0; i < instrumentCount; ++i) {
         size_t at = 20 + size_t(i) * 30;
@@ -193,32 +195,50 @@ Bytes tinyMod(const std::vector<ModNote>& notes, int instrumentCount, int patter
         put16be(mod, at + 26, 0);                 // loop start
         put16be(mod, at + 28, kSampleBytes / 2);  // loop length: the whole sample
     }
-    mod[20 + 31 * 30] = 1;        // song length: one order
-    mod[20 + 31 * 30 + 1] = 127;  // restart byte, as trackers write it
+    mod[20 + 31 * 30] = static_cast<unsigned char>(orders.size());  // song length
+    mod[20 + 31 * 30 + 1] = 127;                                    // restart byte, as trackers write it
+    for (size_t i = 0; i < orders.size() && i < 128; ++i)
+        mod[20 + 31 * 30 + 2 + i] = static_cast<unsigned char>(orders[i]);
     std::memcpy(&mod[header - 4], "M.K.", 4);
-    auto cell = [&](int row, int channel) { return header + size_t(row * 4 + channel) * 4; };
-    for (const ModNote& n : notes) {
-        size_t at = cell(n.row, n.channel);
-        mod[at] = static_cast<unsigned char>((n.instrument & 0xF0) | ((n.period >> 8) & 0x0F));
-        mod[at + 1] = static_cast<unsigned char>(n.period & 0xFF);
-        mod[at + 2] = static_cast<unsigned char>((n.instrument & 0x0F) << 4);
-        if (n.volume >= 0) {
-            mod[at + 2] |= 0x0C;  // Cxx: set volume
-            mod[at + 3] = static_cast<unsigned char>(n.volume);
+    for (size_t p = 0; p < patterns.size(); ++p) {
+        auto cell = [&](int row, int channel) {
+            return header + p * pattern + size_t(row * 4 + channel) * 4;
+        };
+        for (const ModNote& n : patterns[p]) {
+            size_t at = cell(n.row, n.channel);
+            mod[at] = static_cast<unsigned char>((n.instrument & 0xF0) | ((n.period >> 8) & 0x0F));
+            mod[at + 1] = static_cast<unsigned char>(n.period & 0xFF);
+            mod[at + 2] = static_cast<unsigned char>((n.instrument & 0x0F) << 4);
+            if (n.volume >= 0) {
+                mod[at + 2] |= 0x0C;  // Cxx: set volume
+                mod[at + 3] = static_cast<unsigned char>(n.volume);
+            } else if (n.effect >= 0) {
+                mod[at + 2] |= static_cast<unsigned char>(n.effect & 0x0F);
+                mod[at + 3] = static_cast<unsigned char>(n.parameter);
+            }
         }
-    }
-    if (patternBreakRow >= 0) {
-        size_t at = cell(patternBreakRow, 3);
-        mod[at + 2] = static_cast<unsigned char>((mod[at + 2] & 0xF0) | 0x0D);  // Dxx: pattern break
     }
     // Instrument i is a square wave whose period in bytes halves with each instrument, so they are
     // told apart by ear and by spectrum.
     for (int i = 0; i < instrumentCount; ++i) {
-        size_t at = header + pattern + size_t(i) * kSampleBytes;
+        size_t at = samples + size_t(i) * kSampleBytes;
         int half = 32 >> std::min(i, 4);
         for (int k = 0; k < kSampleBytes; ++k) mod[at + size_t(k)] = (k / half) % 2 ? 0x90 : 0x70;
     }
     return mod;
+}
+
+Bytes tinyMod(const std::vector<ModNote>& notes, int instrumentCount, int patternBreakRow) {
+    std::vector<ModNote> cells = notes;
+    if (patternBreakRow >= 0) {
+        auto on = std::find_if(cells.begin(), cells.end(),
+                               [&](const ModNote& n) { return n.row == patternBreakRow && n.channel == 3; });
+        if (on == cells.end()) on = cells.insert(cells.end(), ModNote{patternBreakRow, 3, 0, 0, -1});
+        on->volume = -1;
+        on->effect = 0x0D;  // Dxx: pattern break
+        on->parameter = 0;
+    }
+    return modSong({cells}, {0}, instrumentCount);
 }
 
 }  // namespace sound::test

@@ -35,12 +35,21 @@ struct ModNote {
     int instrument = 0;  // 1..31
     int period = 428;    // Amiga period; 428 is the C the tracker shows in octave 2
     int volume = -1;     // -1: no set-volume effect on the row
+    // Another effect of the cell (0x0..0xF) and its parameter, when it sets no volume; -1: none. A cell
+    // with instrument 0 and period 0 carries only its effect.
+    int effect = -1;
+    int parameter = 0;
 };
 
 // A one-pattern "M.K." module at speed 6, 125 BPM (a row is 0.12 s), whose instruments are
 // square waves of `instrumentCount` samples, each long enough to hear; the song ends after the pattern
 // (64 rows, 7.68 s) unless `patternBreakRow` >= 0 ends the pattern there.
 Bytes tinyMod(const std::vector<ModNote>& notes, int instrumentCount = 2, int patternBreakRow = -1);
+
+// A four-channel "M.K." module of 64-row `patterns` played in the order `orders` gives (pattern
+// indices), with tinyMod's instruments. Speed 6, 125 BPM unless the cells set others (Fxx).
+Bytes modSong(const std::vector<std::vector<ModNote>>& patterns, const std::vector<int>& orders,
+              int instrumentCount = 2);
 
 // Seconds from the start of a tinyMod to the start of `row`.
 constexpr double kModRowSeconds = 0.12;

@@ -6,6 +6,7 @@
 
 #include "generated_audio.h"
 #include "platform/sound/mixer.h"
+#include "platform/sound/source_module.h"
 
 namespace sound {
 namespace {
@@ -234,6 +235,117 @@ TEST(SoundModule, StrikesCarryTheirRowsFirstFrame) {
     EXPECT_EQ(strike.frame, 8 * kRowFrames);
     EXPECT_EQ(strike.note, 48);
     EXPECT_EQ(strike.volume, 10);
+}
+
+}  // namespace
+}  // namespace sound
+
+namespace sound {
+namespace {
+
+// A note of instrument 1 on channel 0, silenced (volume 0) a row later, so its sound begins after
+// silence: the frame it begins on is its row's first frame in the output, read off the sound itself.
+void strikeAndCut(std::vector<ModNote>& cells, int row, int period = 428) {
+    cells.push_back({row, 0, 1, period, -1});
+    cells.push_back({row + 1, 0, 0, 0, 0});
+}
+
+// Fxx (speed below 32, tempo from 32) on channel 1, EEx (the row lasts x more times) on channel 2.
+ModNote speedOrTempo(int row, int value) {
+    return {row, 1, 0, 0, -1, 0xF, value};
+}
+ModNote patternDelay(int row, int repeats) {
+    return {row, 2, 0, 0, -1, 0xE, 0xE0 | repeats};
+}
+
+// Renders a module through its source in the mix's blocks, without ramps: the left channel, and the
+// frames of instrument 1's strikes.
+struct Rendered {
+    std::vector<float> left;
+    std::vector<int64_t> strikes;
+    std::vector<int> notes;
+};
+Rendered renderModule(const test::Bytes& mod, bool loop, double seconds) {
+    std::string error;
+    auto source = ModuleSource::open(mod.data(), mod.size(), ModuleOptions{false, loop}, error);
+    EXPECT_TRUE(source) << error;
+    Rendered r;
+    if (!source) return r;
+    std::vector<float> block(2 * 4096);
+    std::vector<Strike> strikes;
+    while (r.left.size() < size_t(seconds * 44100)) {
+        const size_t got = source->read(block.data(), 4096, &strikes);
+        if (got == 0) break;
+        for (size_t i = 0; i < got; ++i) r.left.push_back(block[2 * i]);
+    }
+    for (const Strike& s : strikes)
+        if (s.instrument == 1) r.strikes.push_back(s.frame), r.notes.push_back(s.note);
+    return r;
+}
+
+// Frames where sound begins after at least 64 silent frames.
+std::vector<int64_t> onsets(const std::vector<float>& left) {
+    std::vector<int64_t> found;
+    size_t silent = 64;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (left[i] != 0.0f && silent >= 64) found.push_back(int64_t(i));
+        silent = left[i] == 0.0f ? silent + 1 : 0;
+    }
+    return found;
+}
+
+struct TimingCase {
+    const char* name;
+    std::vector<ModNote> extra;  // speed, tempo and delay cells
+    std::vector<int> strikeRows;
+};
+
+// Each strike is placed on the frame its row's sound begins on, whatever changed the rows' lengths:
+// speed, tempo (137 BPM: a tick of 804.7 frames, of which libopenmpt plays whole ones; a ProTracker
+// tempo change takes effect from the row's second tick), pattern delays, and all of them together.
+TEST(SoundModule, StrikesLandOnTheFirstFrameOfTheirRowsSound) {
+    const TimingCase cases[] = {
+        {"steady", {}, {0, 4, 8}},
+        {"speed changes", {speedOrTempo(2, 3), speedOrTempo(9, 10)}, {0, 4, 8, 12, 14}},
+        {"a tempo of fractional ticks", {speedOrTempo(0, 137)}, {0, 4, 8, 12}},
+        {"tempo changes", {speedOrTempo(5, 97), speedOrTempo(10, 200)}, {0, 4, 6, 8, 12}},
+        {"pattern delays", {patternDelay(3, 3), patternDelay(4, 2), patternDelay(9, 1)}, {0, 4, 8, 10}},
+        {"a pattern delay with tempo and speed changes",
+         {patternDelay(2, 5), speedOrTempo(2, 139), patternDelay(6, 1), speedOrTempo(7, 4)},
+         {0, 4, 6, 8, 12}},
+    };
+    for (const TimingCase& c : cases) {
+        std::vector<ModNote> cells = c.extra;
+        for (int row : c.strikeRows) strikeAndCut(cells, row);
+        const Rendered r = renderModule(test::tinyMod(cells, 2, 20), false, 30.0);
+        const std::vector<int64_t> heard = onsets(r.left);
+        ASSERT_EQ(heard.size(), c.strikeRows.size()) << c.name;
+        EXPECT_EQ(r.strikes, heard) << c.name;
+    }
+}
+
+// Orders 0, 1, 2, then back to order 1 for ever (Bxx): strikes keep their rows' first frames, lap
+// after lap, on the one timeline of frames played.
+TEST(SoundModule, ALoopToAnEarlierOrderKeepsItsStrikesExact) {
+    const int periods[] = {428, 339, 285};
+    std::vector<std::vector<ModNote>> patterns(3);
+    for (int p = 0; p < 3; ++p) {
+        strikeAndCut(patterns[size_t(p)], 0, periods[p]);
+        // Eight rows a pattern; the last one jumps back to order 1.
+        patterns[size_t(p)].push_back(p == 2 ? ModNote{7, 3, 0, 0, -1, 0xB, 1}
+                                             : ModNote{7, 3, 0, 0, -1, 0xD, 0});
+    }
+    patterns[1].push_back(speedOrTempo(3, 137));  // a lap's length is not a whole number of old rows
+    const Rendered r = renderModule(test::modSong(patterns, {0, 1, 2}), true, 8.0);
+    const std::vector<int64_t> heard = onsets(r.left);
+    ASSERT_GE(heard.size(), 7u) << "three orders, then laps of two";
+    ASSERT_EQ(r.strikes.size(), heard.size());
+    EXPECT_EQ(r.strikes, heard);
+    for (size_t i = 0; i < r.notes.size(); ++i) {
+        const int order = i < 3 ? int(i) : 1 + int(i - 3) % 2;
+        EXPECT_EQ(r.notes[i], r.notes[size_t(order)]) << "strike " << i;
+    }
+    EXPECT_NE(r.notes[1], r.notes[2]);
 }
 
 }  // namespace
