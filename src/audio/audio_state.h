@@ -30,8 +30,8 @@ struct InstrumentSync {
     std::atomic<int32_t> instrument{0};  // 1 = first instrument
     std::atomic<int32_t> note{0};        // of the last strike, 0 = C-0
     std::atomic<int32_t> volume{0};      // of the last strike, 0..64
-    // The music frame the watch began at: strikes before it are not reported. Written before the watch
-    // exists, read on the render thread only.
+    // The frame of the music's timeline (Mixer::timelineFrame) the watch began at: strikes before it are
+    // not reported. Written before the watch exists, read on the render thread only.
     int64_t fromFrame = 0;
 
     void clear();

@@ -222,17 +222,17 @@ void musicSyncChannel(int instrument) {
     InstrumentSync& sync = audioState.syncs[size_t(index)];
     sync.clear();
     sync.instrument = instrument;
-    sync.fromFrame = sound::bytesToFrames(std::max<int64_t>(0, mixer().position(audioState.musicHandle)));
+    sync.fromFrame = std::max<int64_t>(0, mixer().timelineFrame(audioState.musicHandle));
     ++audioState.syncCount;
     mixer().setInstrumentSync(audioState.musicHandle, instrument, sound::Mixer::kAnyNote, &onStrike,
                               reinterpret_cast<void*>(static_cast<uintptr_t>(index)));
 }
 
 // The music frame heard at this moment: what the mix reached, less what the output still holds before
-// the listener hears it (nothing for a capture, which is in lock-step with the frames).
+// the listener hears it (nothing for a capture, which is in lock-step with the frames). On the music's
+// timeline, which counts on through the laps of a looping module as its strikes do.
 int64_t heardFrame() {
-    const int64_t mixed =
-        sound::bytesToFrames(std::max<int64_t>(0, mixer().position(audioState.musicHandle)));
+    const int64_t mixed = std::max<int64_t>(0, mixer().timelineFrame(audioState.musicHandle));
     const int64_t ahead = audioState.output ? audioState.output->framesAheadOfListener() : 0;
     return std::max<int64_t>(0, mixed - int64_t(double(ahead) * audioState.musicSpeed));
 }

@@ -382,3 +382,39 @@ TEST_F(AudioMusic, CapturedMusicKeepsInStepWithTheFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Orders 0, 1, 2, then back to order 1 for ever; instrument 1 strikes on row 0 of pattern 0, row 2 of
+// pattern 1 and row 5 of pattern 2 (eight rows of 0.12 s to a pattern): at 0, 1.2 and 2.52 s, then
+// 3.12 and 4.44 s, and so on every 1.92 s. Past the loop, the report is still the last strike heard,
+// with its age to the sample.
+TEST_F(AudioMusic, AgesStayExactAfterALoopToAnEarlierOrder) {
+    const int strikeRows[] = {0, 2, 5};
+    const int periods[] = {428, 339, 285};  // C-5, E-5, G-5: notes 60, 64, 67
+    std::vector<std::vector<ModNote>> patterns(3);
+    for (int p = 0; p < 3; ++p) {
+        patterns[size_t(p)].push_back({strikeRows[p], 0, 1, periods[p], -1});
+        patterns[size_t(p)].push_back(p == 2 ? ModNote{7, 3, 0, 0, -1, 0xB, 1}
+                                             : ModNote{7, 3, 0, 0, -1, 0xD, 0});
+    }
+    writeFile("laps.mod", sound::test::modSong(patterns, {0, 1, 2}));
+    audio::musicSetFlagLoop(true);
+    audio::startMusic("laps.mod");
+    audio::musicSyncChannel(1);
+    float age = 0, note = 0, volume = 0;
+    struct Moment {
+        int frame;          // at 30 fps
+        double lastStrike;  // seconds
+        int pattern;
+    };
+    for (const Moment m : {Moment{36, 1.2, 1}, Moment{87, 2.52, 2}, Moment{108, 3.12, 1},
+                           Moment{138, 4.44, 2}, Moment{153, 5.04, 1}, Moment{191, 6.36, 2}}) {
+        frames(m.frame - int(std::lround(now() * kFps)));
+        ASSERT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 1) << "t " << now();
+        EXPECT_NEAR(age, now() - m.lastStrike, 1.0 / 44100) << "t " << now();
+        EXPECT_EQ(note, m.pattern == 1 ? 64 : 67) << "t " << now();
+    }
+}
+
+}  // namespace

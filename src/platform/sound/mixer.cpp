@@ -270,6 +270,12 @@ int64_t Mixer::position(Handle channel) const {
     return -1;
 }
 
+int64_t Mixer::timelineFrame(Handle music) const {
+    std::lock_guard lock(state_->mutex);
+    MusicChannel* m = state_->findMusic(music);
+    return m ? m->timelineFrame() : -1;
+}
+
 bool Mixer::slideAttributes(Handle channel, const Attributes& target, uint32_t milliseconds) {
     auto bad = [](const std::optional<float>& x) { return x && !std::isfinite(*x); };
     if (bad(target.frequency) || bad(target.volume) || bad(target.pan)) return false;

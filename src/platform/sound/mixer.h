@@ -103,12 +103,17 @@ public:
     bool setPosition(Handle channel, int64_t bytes);
     // The position the mix has reached, in bytes; -1 for an invalid handle.
     int64_t position(Handle channel) const;
+    // The frame of the music's timeline the mix has reached: position() in frames, except that it counts
+    // on through the laps of a looping module where position() wraps. Strikes carry frames of this
+    // timeline, so the time since one is this (less what the listener has yet to hear) minus its frame,
+    // on the first lap and after a loop alike. -1 for anything but music.
+    int64_t timelineFrame(Handle music) const;
     // Music plays `rate` times as fast as recorded (clamped to 0.25..4, pitch following), for authors
     // watching a demo slowed down or sped up; positions keep counting the music's own frames. False for
     // anything but music.
     bool setMusicRate(Handle music, double rate);
-    // The last strike of `instrument` (1 = first) at or before the music's frame `frame` (its own
-    // timeline, as positions count it): exact to the frame, known before the mix reaches it (the strikes
+    // The last strike of `instrument` (1 = first) at or before frame `frame` of the music's timeline
+    // (as timelineFrame counts it): exact to the frame, known before the mix reaches it (the strikes
     // of what is decoded ahead count) and for a while after (the last few per instrument are kept).
     // False when there is none (a seek forgets the strikes before it) or `music` is not a module.
     bool lastStrike(Handle music, int instrument, int64_t frame, Strike& out);

@@ -43,6 +43,8 @@ public:
     // Moves to a frame; false when the source cannot be positioned.
     bool setPosition(int64_t frame);
     int64_t position() const;
+    // position() without the wrap of a looping source: the timeline strikes are placed on.
+    int64_t timelineFrame() const { return position_; }
     // Plays `rate` source frames per output frame (an author's slow or fast playback, 0.25 to 4);
     // positions and strikes stay on the source's timeline.
     void setRate(double rate);
