@@ -21,6 +21,8 @@ namespace {
 // frames: should a row show up in one (a tempo mode whose ticks the tempo does not give), the slice's
 // first frame is at most this far before the row.
 constexpr size_t kSliceFrames = 32;
+// A seek renders up to its target in reads of up to a tick.
+constexpr size_t kSeekSliceFrames = 4096;
 
 // libopenmpt's cell values.
 constexpr int kFirstNote = 1;   // C-0
@@ -60,6 +62,8 @@ std::unique_ptr<ModuleSource> ModuleSource::open(const void* data, size_t size, 
     m.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, options.ramp ? -1 : 0);
     source->loop_ = options.loop;
     source->length_ = secondsToFrames(m.get_duration_seconds());
+    source->rows_.push_back(RowMark{0, m.get_current_order(), m.get_current_row()});
+    source->visited_.insert({m.get_current_order(), m.get_current_row()});
     return source;
 }
 
@@ -67,7 +71,7 @@ size_t ModuleSource::read(float* out, size_t frames, std::vector<Strike>* strike
     size_t produced = 0;
     while (produced < frames) {
         const int64_t readStart = frame_;
-        const size_t got = step(out + 2 * produced, frames - produced);
+        const size_t got = step(out + 2 * produced, frames - produced, kSliceFrames);
         if (got == 0) break;
         produced += got;
         int64_t start = 0;
@@ -84,10 +88,10 @@ size_t ModuleSource::read(float* out, size_t frames, std::vector<Strike>* strike
     return produced;
 }
 
-size_t ModuleSource::step(float* out, size_t most) {
+size_t ModuleSource::step(float* out, size_t most, size_t slice) {
     readBeganTick_ = frame_ == nextTick_;
-    const size_t untilTick = nextTick_ > frame_ ? size_t(nextTick_ - frame_) : kSliceFrames;
-    const size_t want = readBeganTick_ ? 1 : std::min({most, kSliceFrames, untilTick});
+    const size_t untilTick = nextTick_ > frame_ ? size_t(nextTick_ - frame_) : slice;
+    const size_t want = readBeganTick_ ? 1 : std::min({most, slice, untilTick});
     const size_t got = module_->read_interleaved_stereo(kOutputRate, want, out);
     // The tempo read after a tick's first frame is the one its length was worked out with.
     if (readBeganTick_ && got > 0) nextTick_ = frame_ + tickFrames();
@@ -102,8 +106,13 @@ bool ModuleSource::rowBegan(int64_t readStart, int64_t& rowStart) {
     lastOrder_ = order;
     lastRow_ = row;
     rowStart = readStart;
-    // A row inside a slice: the tick grid was off, so it starts again from the closest frame known.
-    if (!readBeganTick_) nextTick_ = readStart + tickFrames();
+    // A row inside a slice: the tick grid was off, so it starts again from the closest frame known, and
+    // rows are no longer placed exactly enough to seek to until a seek starts from one that is.
+    if (!readBeganTick_) {
+        nextTick_ = readStart + tickFrames();
+        timelineExact_ = false;
+    }
+    noteRow(rowStart);
     return true;
 }
 
@@ -144,39 +153,43 @@ int ModuleSource::rowVolume(int pattern, int row, int channel) const {
     return kFullVolume;
 }
 
+// libopenmpt's own seeks land where its timing model puts a row, which is not where it plays the row:
+// the model keeps the fractions of frames a tick lasts and ignores a ProTracker tempo's wait for the
+// second tick (at 137 BPM a row lands 80 frames early after five rows, at 33 BPM 2500). So a seek starts
+// from the last row this source has seen begin at or before the target, positions libopenmpt on that
+// row, and renders on to the exact frame; rows never reached yet are reached by rendering.
 int64_t ModuleSource::seek(int64_t frame) {
-    double target = static_cast<double>(frame) / kOutputRate;
-    double reached = module_->set_position_seconds(target);
-    // libopenmpt lands on a row start, which may lie after the target; start one row earlier then, and
-    // render up to the exact frame.
-    if (reached > target) {
-        int order = module_->get_current_order();
-        int row = module_->get_current_row();
-        if (row > 0) {
-            reached = module_->set_position_order_row(order, row - 1);
-        } else if (order > 0) {
-            int rows = module_->get_pattern_num_rows(module_->get_order_pattern(order - 1));
-            reached = module_->set_position_order_row(order - 1, std::max(0, rows - 1));
-        }
-    }
-    frame_ = secondsToFrames(reached);
-    const int64_t rowStart = frame_;
+    const auto after = std::upper_bound(rows_.begin(), rows_.end(), frame,
+                                        [](int64_t f, const RowMark& mark) { return f < mark.frame; });
+    const RowMark from = after == rows_.begin() ? rows_.front() : *std::prev(after);
+    module_->set_position_order_row(from.order, from.row);
+    frame_ = from.frame;
     nextTick_ = frame_;
-    lastOrder_ = module_->get_current_order();
-    lastRow_ = module_->get_current_row();
-    float scratch[2 * kSliceFrames];
+    timelineExact_ = true;
+    lastOrder_ = from.order;
+    lastRow_ = from.row;
+    std::vector<float> scratch(2 * kSeekSliceFrames);
     while (frame_ < frame) {
         const int64_t readStart = frame_;
+        const size_t most = size_t(std::min<int64_t>(kSeekSliceFrames, frame - frame_));
         // Rows passed on the way keep the tick grid exact for the strikes after the target.
-        if (step(scratch, size_t(std::min<int64_t>(kSliceFrames, frame - frame_))) == 0) break;
+        if (step(scratch.data(), most, kSeekSliceFrames) == 0) break;
         int64_t passed = 0;
         rowBegan(readStart, passed);
     }
     // A row that began before the target struck before it; one that begins exactly there strikes now.
-    bool landedOnRowStart = frame_ == rowStart;
+    bool landedOnRowStart = frame_ == from.frame;
     lastOrder_ = landedOnRowStart ? -1 : module_->get_current_order();
     lastRow_ = landedOnRowStart ? -1 : module_->get_current_row();
     return frame_;
+}
+
+void ModuleSource::noteRow(int64_t start) {
+    // Only rows placed exactly, each at its first visit (a pattern loop plays a row again, but a seek to
+    // it lands on the first time), in the order they are first reached.
+    if (!timelineExact_ || (!rows_.empty() && start <= rows_.back().frame)) return;
+    if (!visited_.insert({lastOrder_, lastRow_}).second) return;
+    rows_.push_back(RowMark{start, lastOrder_, lastRow_});
 }
 
 }  // namespace sound

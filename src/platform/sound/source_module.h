@@ -3,7 +3,10 @@
 // stereo, with the instrument strikes of the pattern data reported as they are rendered.
 
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/sound/source.h"
 
@@ -34,10 +37,11 @@ public:
 private:
     ModuleSource() = default;
     // One read of at most `most` frames, cut so that every tick begins with a read of its own.
-    size_t step(float* out, size_t most);
+    size_t step(float* out, size_t most, size_t slice);
     // Whether the read that began at `readStart` showed a new row; `rowStart` is that row's first frame.
     bool rowBegan(int64_t readStart, int64_t& rowStart);
     int64_t tickFrames() const;
+    void noteRow(int64_t start);
     void reportRow(std::vector<Strike>& strikes);
     int rowVolume(int pattern, int row, int channel) const;
 
@@ -50,6 +54,15 @@ private:
     // Where the next tick begins, as its tempo says, and whether the last read was a tick's first frame.
     int64_t nextTick_ = 0;
     bool readBeganTick_ = false;
+    // The rows seen to begin, each on its exact frame, at their first visit: where seeks start from.
+    struct RowMark {
+        int64_t frame;
+        int order;
+        int row;
+    };
+    std::vector<RowMark> rows_;
+    std::set<std::pair<int, int>> visited_;
+    bool timelineExact_ = true;  // every tick since the last seek began on the frame the tempo gave
 };
 
 }  // namespace sound

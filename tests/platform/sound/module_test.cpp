@@ -350,3 +350,64 @@ TEST(SoundModule, ALoopToAnEarlierOrderKeepsItsStrikesExact) {
 
 }  // namespace
 }  // namespace sound
+
+namespace sound {
+namespace {
+
+// At 137 BPM ticks last 804.7 frames, of which libopenmpt plays whole ones, and a ProTracker tempo
+// takes effect on a row's second tick: where libopenmpt's own timing puts row 10, it is 84 frames away
+// from where it plays it. A seek still lands on the frame continuous play is at, whether the rows up to
+// the target were played before (a seek back) or not (a seek ahead into rows never reached), and the
+// strikes after it carry the frames continuous play gives them.
+TEST(SoundModule, SeeksLandWhereContinuousPlayIsAtAnyTempo) {
+    std::vector<ModNote> cells = {speedOrTempo(0, 137), speedOrTempo(6, 55), patternDelay(7, 2)};
+    for (int row : {0, 4, 8, 10, 12, 16}) strikeAndCut(cells, row);
+    const test::Bytes mod = test::tinyMod(cells, 2, 20);
+    const Rendered whole = renderModule(mod, false, 30.0);
+    const std::vector<int64_t> rowStarts = onsets(whole.left);
+    ASSERT_EQ(rowStarts.size(), 6u);
+
+    struct SeekCase {
+        const char* name;
+        int64_t playFirst;  // frames played before the seek
+        int64_t target;
+    };
+    const SeekCase cases[] = {
+        {"ahead, onto a row's first frame", 0, rowStarts[3]},
+        {"ahead, inside a row", 0, rowStarts[3] + 1234},
+        {"ahead, past a pattern delay and a tempo change", 1000, rowStarts[4] - 777},
+        {"back, inside a row", rowStarts[5] + 5000, rowStarts[2] + 99},
+    };
+    for (const SeekCase& c : cases) {
+        std::string error;
+        auto source = ModuleSource::open(mod.data(), mod.size(), ModuleOptions{false, false}, error);
+        ASSERT_TRUE(source) << error;
+        std::vector<float> block(2 * 4096);
+        std::vector<Strike> strikes;
+        for (int64_t done = 0; done < c.playFirst;)
+            done += int64_t(
+                source->read(block.data(), size_t(std::min<int64_t>(4096, c.playFirst - done)), &strikes));
+        EXPECT_EQ(source->seek(c.target), c.target) << c.name;
+        strikes.clear();
+        std::vector<float> after;
+        while (after.size() < size_t(2 * 44100)) {
+            const size_t got = source->read(block.data(), 4096, &strikes);
+            if (got == 0) break;
+            for (size_t i = 0; i < got; ++i) after.push_back(block[2 * i]);
+        }
+        float largest = 0.0f;
+        for (size_t i = 0; i < after.size() && size_t(c.target) + i < whole.left.size(); ++i)
+            largest = std::max(largest, std::fabs(after[i] - whole.left[size_t(c.target) + i]));
+        EXPECT_LT(largest, 1e-4f) << c.name << ": the sound after the seek is not continuous play's";
+        std::vector<int64_t> expected;
+        for (int64_t start : rowStarts)
+            if (start >= c.target && start < c.target + int64_t(after.size())) expected.push_back(start);
+        std::vector<int64_t> reported;
+        for (const Strike& s : strikes)
+            if (s.instrument == 1) reported.push_back(s.frame);
+        EXPECT_EQ(reported, expected) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace sound
