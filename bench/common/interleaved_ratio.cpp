@@ -184,7 +184,9 @@ std::vector<Distribution> measureRealTimeFactors(const std::vector<RealTimeWork>
     std::vector<Distribution> results;
     for (size_t w = 0; w < works.size(); ++w) {
         std::vector<double> factors;
-        for (double seconds : perUnit[w]) factors.push_back(secondsPerUnit / seconds);
+        for (double seconds : perUnit[w])
+            factors.push_back(works[w].timeOverModelled ? seconds / secondsPerUnit
+                                                        : secondsPerUnit / seconds);
         results.push_back(distribution(factors));
         std::printf("%s\n", works[w].name.c_str());
         printSide("work", works[w].side, perUnit[w], sizes[w]);

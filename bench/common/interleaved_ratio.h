@@ -85,13 +85,15 @@ struct RealTimeWork {
     std::string name;
     Side side;
     Goal goal;
+    // Reported the other way round: measured time over modelled time (at most 1: as fast as real time).
+    bool timeOverModelled = false;
 };
 
 // For each work, seconds of modelled time (`secondsPerUnit` per unit of work) produced per second of
-// measured time: a real-time factor. Nothing cancels the machine's slow spells out of an absolute figure,
-// so the works' batches take turns (A B C, B C A, C A B, ...): each work's batches are spread over the
-// whole measurement, and a spell of contention falls on all works alike instead of on all of one work's
-// batches. Prints each work's details and ratio line.
+// measured time: a real-time factor (or its inverse, for works that ask for it). Nothing cancels the
+// machine's slow spells out of an absolute figure, so the works' batches take turns (A B C, B C A, C A B,
+// ...): each work's batches are spread over the whole measurement, and a spell of contention falls on all
+// works alike instead of on all of one work's batches. Prints each work's details and ratio line.
 std::vector<Distribution> measureRealTimeFactors(const std::vector<RealTimeWork>& works,
                                                  double secondsPerUnit, const Plan& plan);
 
