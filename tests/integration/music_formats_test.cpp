@@ -1,8 +1,8 @@
 // Music in every kind of file a demo plays, rendered offline, against the same music decoded directly:
 // ffmpeg's own decoders for the streams (an Ogg Vorbis, an MP3 with a VBR index, a WAV), libopenmpt
-// for a module. A scriplet starts the music at 0 and seeks it to 1.5 s on the frame at 4 s; the sound
-// track must be the direct decode, frame for frame, across the 3-second mark, and from the seek's frame
-// on the direct decode from 1.5 s.
+// for a module. A scriplet starts the music at 0, seeks it back to 1.5 s on the frame at 4 s and ahead to
+// 5.2 s (past anything played) on the frame at 4.8 s; the sound track must be the direct decode, frame for
+// frame, across the 3-second mark, and from each seek's frame on the direct decode from its target.
 //
 // Decoders built independently round their last bit differently (libvorbis against ffmpeg's Vorbis
 // decoder, libmpg123 against ffmpeg's MP3 decoder), and libopenmpt's volume ramps round differently
@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,8 +33,11 @@
 namespace {
 
 constexpr int kRate = 44100;
-constexpr double kSeekAt = 4.0;      // demo time of the frame that seeks
-constexpr double kSeekTo = 1.5;      // where it sends the music
+struct Seek {
+    double at;  // demo time of the frame that seeks
+    double to;  // where it sends the music
+};
+constexpr Seek kSeeks[] = {{4.0, 1.5}, {4.8, 5.2}};
 constexpr double kRenderTo = 5.5;    // demo seconds rendered
 constexpr double kMusicSeconds = 6;  // the streams' length
 
@@ -177,12 +181,13 @@ TEST_P(MusicFormats, TheSoundTrackIsTheDirectDecodeAcrossTheResyncAndAfterASeek)
 
     test::writeFile(
         dir / "music.as",
-        std::string("bool seeked = false;\n"
+        std::string("int seeks = 0;\n"
                     "void begin() { startMusic('") +
             format.file +
             "'); }\n"
             "void render(float t) {\n"
-            "  if (t >= 4.0 && !seeked) { seekMusic(1.5); seeked = true; logPrintf1f('SEEK %f', t); }\n"
+            "  if (t >= 4.0 && seeks == 0) { seekMusic(1.5); seeks = 1; logPrintf1f('SEEK %f', t); }\n"
+            "  if (t >= 4.8 && seeks == 1) { seekMusic(5.2); seeks = 2; logPrintf1f('SEEK %f', t); }\n"
             "}\n");
     test::writeFile(dir / "main.demo",
                     "5\n{LAYER\n{SCENE\nmusic music.as 0 -1 0 0 0\n}SCENE\n}LAYER\n{TIMETAGS\n}TIMETAGS\n\n"
@@ -194,30 +199,38 @@ TEST_P(MusicFormats, TheSoundTrackIsTheDirectDecodeAcrossTheResyncAndAfterASeek)
               0)
         << test::readFile(dir / "log.txt");
     const std::string log = test::readFile(dir / "log.txt");
-    const size_t seekLine = log.find("SEEK ");
-    ASSERT_NE(seekLine, std::string::npos) << log;
-    const double seekTime = std::atof(log.c_str() + seekLine + 5);
-    ASSERT_NEAR(seekTime, kSeekAt, 1e-6) << "the seek is on the frame at 4 s";
+    size_t line = 0;
+    for (const Seek& seek : kSeeks) {
+        line = log.find("SEEK ", line);
+        ASSERT_NE(line, std::string::npos) << log;
+        line += 5;
+        ASSERT_NEAR(std::atof(log.c_str() + line), seek.at, 1e-6) << "each seek is on the frame at its time";
+    }
 
     const Pcm track = readWav(dir / "frames.wav");
     const size_t frames = track.size() / 2;
     ASSERT_EQ(frames, size_t(138) * kRate / 25) << "138 frames at 25 fps\n" << log;
-    // Up to the seek the music as decoded from its start; from the seek's frame on, as decoded from 1.5 s.
-    const size_t seekFrame = size_t(kSeekAt * kRate);
-    const size_t target = size_t(kSeekTo * kRate);
-    Pcm expected(direct.begin(), direct.begin() + std::ptrdiff_t(2 * seekFrame));
-    expected.insert(
-        expected.end(), direct.begin() + std::ptrdiff_t(2 * target),
-        direct.begin() + std::ptrdiff_t(std::min(direct.size(), 2 * (target + frames - seekFrame))));
-    ASSERT_EQ(expected.size(), track.size());
-
+    // Up to the first seek the music as decoded from its start; from each seek's frame on, as decoded
+    // from its target.
     struct Stretch {
-        const char* name;
+        std::string name;
         size_t from, to;
     };
-    const Stretch stretches[] = {{"the first 3 s", 0, size_t(3 * kRate)},
-                                 {"3 s to the seek", size_t(3 * kRate), seekFrame},
-                                 {"after the seek", seekFrame, frames}};
+    std::vector<Stretch> stretches = {
+        {"the first 3 s", 0, size_t(3 * kRate)},
+        {"3 s to the first seek", size_t(3 * kRate), size_t(kSeeks[0].at * kRate)}};
+    Pcm expected(direct.begin(), direct.begin() + std::ptrdiff_t(2 * stretches.back().to));
+    for (size_t k = 0; k < std::size(kSeeks); ++k) {
+        const size_t from = size_t(kSeeks[k].at * kRate);
+        const size_t to = k + 1 < std::size(kSeeks) ? size_t(kSeeks[k + 1].at * kRate) : frames;
+        const size_t target = size_t(kSeeks[k].to * kRate);
+        ASSERT_LE(2 * (target + to - from), direct.size());
+        expected.insert(expected.end(), direct.begin() + std::ptrdiff_t(2 * target),
+                        direct.begin() + std::ptrdiff_t(2 * (target + to - from)));
+        stretches.push_back({"after the seek to " + std::to_string(kSeeks[k].to) + " s", from, to});
+    }
+    ASSERT_EQ(expected.size(), track.size());
+
     for (const Stretch& s : stretches) {
         const Difference d = compare(track, expected, s.from, s.to, format.tolerance);
         EXPECT_EQ(d.samples, 0u) << format.name << ", " << s.name << ": " << d.samples

@@ -8,9 +8,10 @@ int64_t secondsToBytes(double seconds) {
     if (!(seconds > 0.0)) return 0;  // also catches NaN
     // Far beyond any real channel, and keeps the frame count inside 64 bits.
     if (seconds > 1e9) seconds = 1e9;
-    // A small epsilon keeps times that are exact frame boundaries in decimal (0.5 s) from landing one
-    // frame short through binary rounding.
-    return framesToBytes(static_cast<int64_t>(std::floor(seconds * kOutputRate + 1e-6)));
+    // The nearest frame: times come as binary fractions (a script's float, the demo clock's), which lie
+    // a little either side of the frame they mean (5.2f s is 0.008 frame short of frame 229320); rounded
+    // down, one in two would land a frame early.
+    return framesToBytes(static_cast<int64_t>(std::llround(seconds * kOutputRate)));
 }
 
 double bytesToSeconds(int64_t bytes) {

@@ -15,7 +15,7 @@ constexpr int kOutputRate = 44100;
 constexpr int kOutputChannels = 2;
 constexpr int kBytesPerFrame = 4;  // two 16-bit samples
 
-// Byte position of a time, rounded down to a whole frame. Negative times give 0: there is nothing
+// Byte position of a time, at the nearest whole frame. Negative times give 0: there is nothing
 // before the start of a channel to position to.
 int64_t secondsToBytes(double seconds);
 // Time of a byte position; a position inside a frame counts as that frame's start.

@@ -109,7 +109,7 @@ bool ModuleSource::rowBegan(int64_t readStart, int64_t& rowStart) {
     // A row inside a slice: the tick grid was off, so it starts again from the closest frame known, and
     // rows are no longer placed exactly enough to seek to until a seek starts from one that is.
     if (!readBeganTick_) {
-        nextTick_ = readStart + tickFrames();
+        nextTick_ = std::max(frame_, readStart + tickFrames());
         timelineExact_ = false;
     }
     noteRow(rowStart);

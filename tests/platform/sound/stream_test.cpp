@@ -127,6 +127,11 @@ TEST(SoundStream, SecondsAndBytesFollowTheOutputFormat) {
         }
     }
     EXPECT_DOUBLE_EQ(bytesToSeconds(176403), 1.0);  // a partial frame counts as its frame's start
+    // Times given as floats (scripts, the demo clock) mean the frame nearest to them, on whichever side
+    // of it binary rounding put them.
+    EXPECT_EQ(secondsToBytes(5.2f), 4 * 229320);
+    EXPECT_EQ(secondsToBytes(4.04f), 4 * 178164);
+    EXPECT_EQ(secondsToBytes(1.1f), 4 * 48510);
 }
 
 TEST(SoundStream, EndsWithoutLoopingAndFallsSilent) {
