@@ -241,4 +241,79 @@ Bytes tinyMod(const std::vector<ModNote>& notes, int instrumentCount, int patter
     return modSong({cells}, {0}, instrumentCount);
 }
 
+namespace {
+
+void put16le(Bytes& out, size_t at, int value) {
+    out[at] = static_cast<unsigned char>(value & 0xFF);
+    out[at + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+void put32le(Bytes& out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+}  // namespace
+
+Bytes tinyS3m(const std::vector<S3mCell>& cells, int speed, int tempo) {
+    // Header, two orders, one instrument and one pattern pointer; then the instrument, the pattern and
+    // the sample, each at a 16-byte boundary (pointers count paragraphs).
+    constexpr size_t kInstrument = 0x70, kPattern = 0xC0;
+    Bytes packed;
+    for (int row = 0; row < 64; ++row) {
+        for (const S3mCell& c : cells) {
+            if (c.row != row) continue;
+            unsigned char what = static_cast<unsigned char>(c.channel & 0x1F);
+            if (c.note >= 0) what |= 0x20;
+            if (c.command) what |= 0x80;
+            packed.push_back(what);
+            if (c.note == kS3mNoteCut) {
+                packed.push_back(kS3mNoteCut), packed.push_back(0);
+            } else if (c.note >= 0) {
+                packed.push_back(static_cast<unsigned char>((c.note / 12) << 4 | (c.note % 12)));
+                packed.push_back(1);  // the instrument
+            }
+            if (c.command) {
+                packed.push_back(static_cast<unsigned char>(c.command - 'A' + 1));
+                packed.push_back(static_cast<unsigned char>(c.parameter));
+            }
+        }
+        packed.push_back(0);  // end of row
+    }
+    const size_t sample = (kPattern + 2 + packed.size() + 15) / 16 * 16;
+    Bytes s3m(sample + kSampleBytes, 0);
+    std::memcpy(s3m.data(), "tiny test module", 16);
+    s3m[0x1C] = 0x1A;
+    s3m[0x1D] = 16;              // a Scream Tracker 3 module
+    put16le(s3m, 0x20, 2);       // orders
+    put16le(s3m, 0x22, 1);       // instruments
+    put16le(s3m, 0x24, 1);       // patterns
+    put16le(s3m, 0x28, 0x1320);  // made by Scream Tracker 3.20
+    put16le(s3m, 0x2A, 2);       // unsigned samples
+    std::memcpy(&s3m[0x2C], "SCRM", 4);
+    s3m[0x30] = 64;  // global volume
+    s3m[0x31] = static_cast<unsigned char>(speed);
+    s3m[0x32] = static_cast<unsigned char>(tempo);
+    s3m[0x33] = 0xB0;  // stereo, master volume 48
+    for (int c = 0; c < 32; ++c)
+        s3m[0x40 + size_t(c)] = c < 4 ? static_cast<unsigned char>(c % 2 ? 8 + c : c) : 255;
+    s3m[0x60] = 0;                              // order 0: pattern 0
+    s3m[0x61] = 255;                            // end of the song
+    put16le(s3m, 0x62, int(kInstrument / 16));  // instrument pointer
+    put16le(s3m, 0x64, int(kPattern / 16));     // pattern pointer
+    s3m[kInstrument] = 1;                       // a sample
+    s3m[kInstrument + 0x0D] = 0;                // sample pointer, high byte
+    put16le(s3m, kInstrument + 0x0E, int(sample / 16));
+    put32le(s3m, kInstrument + 0x10, kSampleBytes);  // length
+    put32le(s3m, kInstrument + 0x14, 0);             // loop start
+    put32le(s3m, kInstrument + 0x18, kSampleBytes);  // loop end
+    s3m[kInstrument + 0x1C] = 64;                    // volume
+    s3m[kInstrument + 0x1F] = 1;                     // looped
+    put32le(s3m, kInstrument + 0x20, 8363);          // the rate C-4 plays at
+    std::memcpy(&s3m[kInstrument + 0x30], "square", 6);
+    std::memcpy(&s3m[kInstrument + 0x4C], "SCRS", 4);
+    put16le(s3m, kPattern, int(packed.size() + 2));
+    std::memcpy(&s3m[kPattern + 2], packed.data(), packed.size());
+    for (int k = 0; k < kSampleBytes; ++k) s3m[sample + size_t(k)] = (k / 32) % 2 ? 0x10 : 0xF0;
+    return s3m;
+}
+
 }  // namespace sound::test

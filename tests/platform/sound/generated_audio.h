@@ -51,6 +51,20 @@ Bytes tinyMod(const std::vector<ModNote>& notes, int instrumentCount = 2, int pa
 Bytes modSong(const std::vector<std::vector<ModNote>>& patterns, const std::vector<int>& orders,
               int instrumentCount = 2);
 
+// One cell of a Scream Tracker 3 pattern.
+struct S3mCell {
+    int row = 0;
+    int channel = 0;
+    int note = -1;     // 0 = C-0 ... 95 = B-7; kS3mNoteCut; -1: none
+    char command = 0;  // the effect's letter ('A' speed, 'T' tempo, 'S' with 0xEx: pattern delay); 0: none
+    int parameter = 0;
+};
+inline constexpr int kS3mNoteCut = 254;
+
+// A one-pattern, four-channel S3M module of one looped square-wave instrument (every note plays it)
+// at `speed` and `tempo`; the song ends after the pattern's 64 rows.
+Bytes tinyS3m(const std::vector<S3mCell>& cells, int speed = 6, int tempo = 125);
+
 // Seconds from the start of a tinyMod to the start of `row`.
 constexpr double kModRowSeconds = 0.12;
 

@@ -324,6 +324,42 @@ TEST(SoundModule, StrikesLandOnTheFirstFrameOfTheirRowsSound) {
     }
 }
 
+// The same in a Scream Tracker 3 module, where tempo and speed act on a row's first tick and a tempo
+// slide (T0x, T1x) changes the tempo on every tick after it: rows whose ticks differ in length.
+TEST(SoundModule, S3mStrikesLandOnTheFirstFrameOfTheirRowsSound) {
+    using test::S3mCell;
+    struct S3mCase {
+        const char* name;
+        std::vector<S3mCell> extra;
+        std::vector<int> strikeRows;
+    };
+    auto effect = [](int row, char command, int parameter) {
+        return S3mCell{row, 2, -1, command, parameter};
+    };
+    const S3mCase cases[] = {
+        {"pattern delays (SEx)",
+         {effect(3, 'S', 0xE3), effect(4, 'S', 0xE2), effect(9, 'S', 0xE1)},
+         {0, 4, 8, 10}},
+        {"speed and tempo (Axx, Txx)",
+         {effect(2, 'A', 3), effect(5, 'T', 137), effect(9, 'A', 10)},
+         {0, 4, 6, 8, 12}},
+        {"tempo slides inside rows (T1x, T0x)",
+         {effect(2, 'T', 0x14), effect(3, 'T', 0x13), effect(7, 'T', 0x02)},
+         {0, 4, 8, 12}},
+    };
+    for (const S3mCase& c : cases) {
+        std::vector<S3mCell> cells = c.extra;
+        for (int row : c.strikeRows) {
+            cells.push_back({row, 0, 48});
+            cells.push_back({row + 1, 0, test::kS3mNoteCut});
+        }
+        const Rendered r = renderModule(test::tinyS3m(cells), false, 30.0);
+        const std::vector<int64_t> heard = onsets(r.left);
+        ASSERT_EQ(heard.size(), c.strikeRows.size()) << c.name;
+        EXPECT_EQ(r.strikes, heard) << c.name;
+    }
+}
+
 // Orders 0, 1, 2, then back to order 1 for ever (Bxx): strikes keep their rows' first frames, lap
 // after lap, on the one timeline of frames played.
 TEST(SoundModule, ALoopToAnEarlierOrderKeepsItsStrikesExact) {
