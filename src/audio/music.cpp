@@ -198,6 +198,11 @@ void stopMusic() {
 void seekMusic(float seconds) {
     if (audioState.musicHandle == 0 || audioState.noSeekFlag) return;
     mixer().setPosition(audioState.musicHandle, sound::secondsToBytes(seconds));
+    // A seek forgets the strikes known so far: every strike found from here on is heard after the
+    // watches began, even where a seek back puts it before the frame a watch began at.
+    const int64_t reached = std::max<int64_t>(0, mixer().timelineFrame(audioState.musicHandle));
+    for (int i = 0; i < audioState.syncCount; ++i)
+        audioState.syncs[size_t(i)].fromFrame = std::min(audioState.syncs[size_t(i)].fromFrame, reached);
 }
 
 void musicSetFlagNoSeek(bool) {

@@ -418,3 +418,24 @@ TEST_F(AudioMusic, AgesStayExactAfterALoopToAnEarlierOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A watch set at 1.0 s has not heard row 8's strike (0.96 s). Seeked back to 0.2 s and played on, it
+// hears that strike at 0.96 s again, after the watch began: it reports it.
+TEST_F(AudioMusic, AWatchHearsTheStrikesAfterASeekBackPastItsStart) {
+    audio::startMusic("song.mod");
+    frames(30);  // 1.0 s
+    audio::musicSyncChannel(1);
+    float age = 0, note = 0, volume = 0;
+    EXPECT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 0) << "struck before the watch";
+    audio::seekMusic(0.2f);
+    engine.setTimeRequested = false;
+    frames(23);  // the music near 0.2 + 23 / 30 s, past row 8's 0.96 s (frame 42336)
+    ASSERT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 1);
+    EXPECT_EQ(note, 48);
+    // The clock steps whole milliseconds: the music's own position says where the mix is.
+    EXPECT_NEAR(age, double(sound::bytesToFrames(musicPosition()) - 42336) / 44100, 1.0 / 44100);
+}
+
+}  // namespace
