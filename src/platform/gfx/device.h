@@ -207,6 +207,7 @@ private:
     void applySampler(int slot);
     void applyTextures();
     bool prepareProgram();
+    void uploadChangedTransforms();
     void setupVertexLayout(uint32_t stride, uint32_t offset);
     // Two bits per stage: the TextureKind of its texture, 0 when none.
     uint32_t boundTextureMask() const;
@@ -258,9 +259,11 @@ private:
     uint64_t keyLayoutVersion_ = 0;
     uint32_t keyTextures_ = 0;
     FfpProgram* program_ = nullptr;
-    // Versions of the uniform groups, compared with what each program last received.
-    uint64_t transformVersion_ = 1, viewportVersion_ = 1, factorVersion_ = 1, lightingVersion_ = 1,
-             fogVersion_ = 1;
+    // Versions of the uniform groups, compared with what each program last received. The transforms are
+    // four groups: a draw that only moves the world (a render block, a mesh per object) re-sends the
+    // world-view alone.
+    uint64_t worldViewVersion_ = 1, projectionVersion_ = 1, textureMatrixVersion_ = 1, clipPlaneVersion_ = 1;
+    uint64_t viewportVersion_ = 1, factorVersion_ = 1, lightingVersion_ = 1, fogVersion_ = 1;
 
     ShaderPipeline shaders_;
 

@@ -459,10 +459,7 @@ bool Device::prepareProgram() {
         glUniform4f(program_->viewport, float(vp.X), float(vp.Y), float(vp.Width), float(vp.Height));
         program_->viewportVersion = viewportVersion_;
     }
-    if (program_->transformVersion != transformVersion_) {
-        uploadFfpTransforms(*program_, program_->key, state_);
-        program_->transformVersion = transformVersion_;
-    }
+    uploadChangedTransforms();
     if (program_->lightingVersion != lightingVersion_) {
         if (program_->key.lighting) uploadFfpLighting(*program_, program_->key, state_);
         program_->lightingVersion = lightingVersion_;
@@ -501,6 +498,26 @@ bool Device::prepareProgram() {
     }
     if (shaders_.current) uploadShaderConstants();
     return true;
+}
+
+void Device::uploadChangedTransforms() {
+    FfpProgram& p = *program_;
+    if (p.worldViewVersion != worldViewVersion_) {
+        uploadFfpWorldView(p, p.key, state_);
+        p.worldViewVersion = worldViewVersion_;
+    }
+    if (p.projectionVersion != projectionVersion_) {
+        uploadFfpProjection(p, state_);
+        p.projectionVersion = projectionVersion_;
+    }
+    if (p.textureMatrixVersion != textureMatrixVersion_) {
+        uploadFfpTextureMatrices(p, state_);
+        p.textureMatrixVersion = textureMatrixVersion_;
+    }
+    if (p.clipPlaneVersion != clipPlaneVersion_) {
+        uploadFfpClipPlanes(p, state_);
+        p.clipPlaneVersion = clipPlaneVersion_;
+    }
 }
 
 void Device::bindVertices(GLuint buffer, uint32_t offset, uint32_t stride) {

@@ -77,7 +77,8 @@ HRESULT Device::GetTexture(DWORD sampler, BaseTexture** texture) const {
 // ---- [stages] ----
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    if (stage >= kTextureStageCount || type == 0 || type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
+    if (stage >= kTextureStageCount || type == 0 || type >= kTextureStageStateCount)
+        return D3DERR_INVALIDCALL;
     DWORD& stored = state_.stageStates[stage][type];
     if (stored == value) return D3D_OK;
     stored = value;
@@ -118,9 +119,15 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix
     if (!matrix || slot >= kTransformSlots) return D3DERR_INVALIDCALL;
     state_.transforms[slot] = *matrix;
     dirty_.transforms = true;
-    ++transformVersion_;
-    // Lights are given in world space and lit in camera space: a new view moves them.
-    if (type == D3DTS_VIEW) ++lightingVersion_;
+    if (type == D3DTS_PROJECTION) {
+        ++projectionVersion_;
+    } else if (type >= D3DTS_TEXTURE0 && type < D3DTS_TEXTURE0 + 8) {
+        ++textureMatrixVersion_;
+    } else {
+        ++worldViewVersion_;
+        // Lights and clip planes are given in world space and used in camera space: a new view moves them.
+        if (type == D3DTS_VIEW) ++lightingVersion_, ++clipPlaneVersion_;
+    }
     return D3D_OK;
 }
 
@@ -194,7 +201,8 @@ HRESULT Device::GetMaterial(D3DMATERIAL9* material) const {
 }
 
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
-    if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+    if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
+        return D3DERR_INVALIDCALL;
     state_.lights[index] = *light;
     dirty_.groups.set(size_t(StateGroup::Program));
     ++lightingVersion_;
@@ -233,7 +241,7 @@ HRESULT Device::GetLightEnable(DWORD index, int32_t* enable) const {
 HRESULT Device::SetClipPlane(DWORD index, const float* plane) {
     if (!plane || index >= state_.clipPlanes.size()) return D3DERR_INVALIDCALL;
     for (int i = 0; i < 4; ++i) state_.clipPlanes[index][i] = plane[i];
-    ++transformVersion_;  // uploaded in camera space with the transforms
+    ++clipPlaneVersion_;
     return D3D_OK;
 }
 

@@ -27,8 +27,8 @@ struct FfpProgram {
     GLint lightAttenuation = -1, lightSpot = -1;
     GLint fog = -1, fogColor = -1, pointSize = -1;
     // Versions of the uniform groups this program holds (0: never uploaded).
-    uint64_t transformVersion = 0, viewportVersion = 0, factorVersion = 0, lightingVersion = 0,
-             fogVersion = 0;
+    uint64_t worldViewVersion = 0, projectionVersion = 0, textureMatrixVersion = 0, clipPlaneVersion = 0;
+    uint64_t viewportVersion = 0, factorVersion = 0, lightingVersion = 0, fogVersion = 0;
 };
 
 struct FfpSource {

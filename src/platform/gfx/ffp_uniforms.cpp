@@ -100,9 +100,8 @@ uint32_t activeLightSlots(const DeviceState& state, DWORD slots[8]) {
     return count;
 }
 
-void uploadFfpTransforms(const FfpProgram& p, const FfpKey& key, const DeviceState& state) {
+void uploadFfpWorldView(const FfpProgram& p, const FfpKey& key, const DeviceState& state) {
     const D3DMATRIX& view = state.transforms[D3DTS_VIEW];
-    const D3DMATRIX& projection = state.transforms[D3DTS_PROJECTION];
     const uint32_t count = key.indexedBlend ? kFfpPaletteSize : std::max<uint32_t>(1, key.blendMatrices);
     if (p.worldView >= 0) {
         if (count == 1) {
@@ -119,9 +118,20 @@ void uploadFfpTransforms(const FfpProgram& p, const FfpKey& key, const DeviceSta
         normalMatrix(multiply(world(state, 0), view), normal);
         glUniformMatrix3fv(p.normalMatrix, 1, GL_TRUE, normal);
     }
-    if (p.projection >= 0) glUniformMatrix4fv(p.projection, 1, GL_TRUE, &projection.m[0][0]);
+}
+
+void uploadFfpProjection(const FfpProgram& p, const DeviceState& state) {
+    if (p.projection >= 0)
+        glUniformMatrix4fv(p.projection, 1, GL_TRUE, &state.transforms[D3DTS_PROJECTION].m[0][0]);
+}
+
+void uploadFfpTextureMatrices(const FfpProgram& p, const DeviceState& state) {
     if (p.textureMatrices >= 0)
         glUniformMatrix4fv(p.textureMatrices, 8, GL_TRUE, &state.transforms[D3DTS_TEXTURE0].m[0][0]);
+}
+
+void uploadFfpClipPlanes(const FfpProgram& p, const DeviceState& state) {
+    const D3DMATRIX& view = state.transforms[D3DTS_VIEW];
     if (p.clipPlanes >= 0) {
         // Direct3D gives fixed-function clip planes in world space; the program tests camera-space
         // positions, so each plane moves by the inverse view (a plane transforms as a column vector).

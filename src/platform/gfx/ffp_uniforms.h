@@ -14,9 +14,13 @@ struct FfpProgram;
 // once); returns how many.
 uint32_t activeLightSlots(const DeviceState& state, DWORD slots[8]);
 
-// World-view palette (one matrix, the blend matrices or the indexed palette), normal matrix, projection,
-// combined world-view-projection, texture matrices and the clip planes in camera space.
-void uploadFfpTransforms(const FfpProgram& program, const FfpKey& key, const DeviceState& state);
+// The transforms, in the groups that change apart: the world-view palette (one matrix, the blend matrices
+// or the indexed palette) with the normal matrix; the projection; the texture matrices; the clip planes
+// in camera space.
+void uploadFfpWorldView(const FfpProgram& program, const FfpKey& key, const DeviceState& state);
+void uploadFfpProjection(const FfpProgram& program, const DeviceState& state);
+void uploadFfpTextureMatrices(const FfpProgram& program, const DeviceState& state);
+void uploadFfpClipPlanes(const FfpProgram& program, const DeviceState& state);
 // Material, global ambient and the enabled lights in camera space.
 void uploadFfpLighting(const FfpProgram& program, const FfpKey& key, const DeviceState& state);
 // Fog range, density and colour; point size.
