@@ -18,12 +18,15 @@ inline EffectData* scriptEffect(const script::ResourceHandle& value) {
 // device's current world, BeginPass(0), the draw, EndPass and End. The plain End leaves the effect's
 // texture parameters bound, as the renderers' effect draws have always done. The draw happens even when
 // the effect refuses to begin (a script that has begun it already draws inside its own pass), and only
-// what was begun here is ended, so a script's own pass is never closed under it.
+// what was begun here is ended, so a script's own pass is never closed under it. Inside the script's pass
+// the matrices begin bound are committed before the draw, as a render block commits each instance's:
+// otherwise the pass's shaders would place the object by whatever they received last.
 template <class Draw>
 void drawInPassZero(EffectData* effect, Draw&& draw) {
     uint32_t passes = 0;
     const bool begun = effect && effect->begin(passes, 0) == 0;
     const bool inPass = begun && effect->beginPass(0) == 0;
+    if (effect && !begun) effect->commitChanges();  // refused when no pass is open: nothing to update
     draw();
     if (inPass) effect->endPass();
     if (begun) effect->endNoCleanup();
