@@ -109,8 +109,7 @@ void drawRenderBlock(const RenderBlock& block, const BlockDrawParameters& parame
         device.SetTransform(D3DTS_WORLD, &m);
         if (bindInstance) bindInstance();
         if (!p.visible) continue;
-        const RenderBlockItem& item = block.items[p.item];
-        dx::Mesh* mesh = p.lod ? item.lodMesh.get() : item.fullMesh.get();
+        dx::Mesh* mesh = p.mesh;
         if (!mesh) continue;
         if (!normalized) device.SetRenderState(D3DRS_NORMALIZENORMALS, 1), normalized = true;
         const int32_t subsets = materialCountOf(mesh);

@@ -75,6 +75,7 @@ std::vector<PlannedInstance> RenderBlock::plan(const BlockDrawParameters& p, con
         planned.world = m;
         planned.visible = p.cull == 0 || dot > p.cone || distance < p.nearDistance;
         planned.lod = item.lodMesh.get() != nullptr && distance > lodDistance;
+        planned.mesh = planned.lod ? item.lodMesh.get() : item.fullMesh.get();
         out.push_back(planned);
     }
     return out;

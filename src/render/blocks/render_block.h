@@ -37,6 +37,9 @@ struct PlannedInstance {
     dx::Matrix world{};
     bool visible = true;
     bool lod = false;  // the low-detail mesh is the one drawn
+    // The mesh drawn (null: none), read while the item is at hand: the draw then runs through the plan
+    // alone instead of going back to items scattered by the sort.
+    dx::Mesh* mesh = nullptr;
 };
 
 class RenderBlock {
