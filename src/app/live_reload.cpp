@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "data/database.h"
 #include "data/demo_folder.h"
 #include "demo/demo.h"
 #include "demo/scene_reload.h"
@@ -10,47 +11,98 @@
 
 namespace app {
 
-LiveReload::LiveReload(demo::Demo& demo, const data::DemoFolder& folder)
-    : demo_(demo), folder_(folder), watcher_(std::make_unique<os::FileWatcher>()) {
-    for (const demo::Layer& layer : demo.layers) {
-        for (const demo::Scene& scene : layer) {
-            if (!scene.isScriptScene() || scene.scriplet.empty()) continue;
-            std::string hostPath, error;
-            if (!folder.hostPath(scene.scriplet, hostPath, error)) continue;  // loading reported it
-            std::error_code code;
-            const std::string path = std::filesystem::absolute(hostPath, code).lexically_normal().string();
-            if (files_.count(path) == 0 && !watcher_->watch(path, error))
-                std::fprintf(stderr, "demoplayer: live reload: %s\n", error.c_str());
-            files_[path].name = scene.scriplet;
-            files_[path].scenes.push_back(scene.name);
-        }
-    }
+LiveReload::LiveReload(demo::Demo& demo, data::ZorDatabase& store)
+    : demo_(demo),
+      store_(store),
+      folder_(store.demoFolder()),
+      watcher_(std::make_unique<os::FileWatcher>()) {
+    watchScriplets();
+    watchResources();
 }
 
 LiveReload::~LiveReload() = default;
 
-void LiveReload::poll() {
-    for (const std::string& path : watcher_->changes()) reloadFile(path);
+std::string LiveReload::watch(const std::string& name) {
+    std::string hostPath, error;
+    if (!folder_.hostPath(name, hostPath, error)) return {};  // loading it reported that already
+    std::error_code code;
+    const std::string path = std::filesystem::absolute(hostPath, code).lexically_normal().string();
+    if (watched_.count(path)) return path;
+    if (!watcher_->watch(path, error)) {
+        std::fprintf(stderr, "demoplayer: live reload: %s\n", error.c_str());
+        return {};
+    }
+    watched_.insert(path);
+    return path;
 }
 
-void LiveReload::reloadFile(const std::string& path) {
-    const auto file = files_.find(path);
-    if (file == files_.end()) return;
+void LiveReload::watchScriplets() {
+    for (const demo::Layer& layer : demo_.layers) {
+        for (const demo::Scene& scene : layer) {
+            if (!scene.isScriptScene() || scene.scriplet.empty()) continue;
+            const std::string path = watch(scene.scriplet);
+            if (path.empty()) continue;
+            scriplets_[path].name = scene.scriplet;
+            scriplets_[path].scenes.push_back(scene.name);
+        }
+    }
+}
+
+void LiveReload::watchResources() {
+    if (store_.changeCount() == storeChanges_) return;
+    storeChanges_ = store_.changeCount();
+    resources_.clear();
+    for (const data::ZorDatabase::ReloadableResource& resource : store_.reloadableResources()) {
+        const std::string mainPath = watch(resource.files.front());
+        if (mainPath.empty()) continue;
+        for (const std::string& file : resource.files) {
+            const std::string path = watch(file);
+            if (!path.empty()) resources_[path].push_back({resource.key, mainPath});
+        }
+    }
+}
+
+void LiveReload::poll() {
+    // Resources a scene loaded since the last frame are watched before their files can change unseen.
+    watchResources();
+    for (const std::string& path : watcher_->changes()) {
+        if (scriplets_.count(path)) reloadScriplet(path);
+        if (resources_.count(path)) reloadResources(path);
+    }
+}
+
+void LiveReload::reloadScriplet(const std::string& path) {
+    const WatchedScriplet& file = scriplets_.at(path);
     std::vector<char> bytes;
     std::string error;
-    if (!folder_.readFile(file->second.name, bytes, error)) error = "cannot be read: " + error;
+    if (!folder_.readFile(file.name, bytes, error)) error = "cannot be read: " + error;
     const std::string source(bytes.begin(), bytes.end());
-    for (const std::string& scene : file->second.scenes) {
+    for (const std::string& scene : file.scenes) {
         if (!error.empty() || !demo::reloadScene(demo_, scene, source, error, path)) break;
     }
+    report(path, path, error);
+}
+
+void LiveReload::reloadResources(const std::string& path) {
+    // A copy: reloading moves the store's count, and the next look rebuilds the map.
+    const std::vector<WatchedResource> fed = resources_.at(path);
+    for (const WatchedResource& resource : fed) {
+        std::string error;
+        store_.reloadResource(resource.key, error);
+        report(resource.mainPath, path, error);
+    }
+}
+
+void LiveReload::report(const std::string& path, const std::string& changed, const std::string& error) {
     if (error.empty()) {
         problems_.erase(path);
         std::fprintf(stderr, "demoplayer: reloaded %s\n", path.c_str());
         return;
     }
-    problems_[path] = path + ": " + error;
+    const std::string where = changed == path ? path : path + " (after a change of " + changed + ")";
+    problems_[path] = where + ": " + error;
     std::fprintf(stderr, "demoplayer: %s: not reloaded, the previous version keeps running:\n%s\n",
-                 path.c_str(), error.c_str());
+                 where.c_str(), error.c_str());
 }
 
 std::vector<std::string> LiveReload::problems() const {

@@ -1,17 +1,23 @@
 #pragma once
-// Live reload of a loose demo: the scriplets of its scenes are watched, and a changed one is recompiled
-// and swapped in at the current time. A version that does not compile leaves the previous one running;
-// its message (file, row and column, the line with a caret) goes to the log and stays on screen until
-// the file is fixed. Packages are never watched: what a package plays cannot change.
+// Live reload of a loose demo: the files it loaded are watched, and a changed one is loaded again while
+// the demo plays. A scriplet is recompiled and its scenes swapped in at the current time; a texture,
+// effect (or a file it #includes) or mesh is loaded again through the data store into the handles that
+// hold it, so every script and render block sees the new object. A version that does not compile or
+// load leaves the previous one in place; its message (file and reason: row and column with a caret for
+// scriplets, the compiler's lines for effects) goes to the log and stays on screen until the file is
+// fixed. Packages are never watched: what a package plays cannot change.
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace data {
 class DemoFolder;
-}
+class ZorDatabase;
+}  // namespace data
 namespace demo {
 class Demo;
 }
@@ -23,28 +29,45 @@ namespace app {
 
 class LiveReload {
 public:
-    // Watches the scriplet of every scene of `demo`, read from `folder` (both outlive this).
-    LiveReload(demo::Demo& demo, const data::DemoFolder& folder);
+    // Watches the files of `demo` and of the resources `store` loads for it, read from the store's demo
+    // folder (all outlive this).
+    LiveReload(demo::Demo& demo, data::ZorDatabase& store);
     ~LiveReload();
 
-    // Once per frame, before the demo renders: reloads the scenes whose scriplet changed since.
+    // Once per frame, before the demo renders: reloads what changed since.
     void poll();
-    // The current reload problems, one per file, each "file: message"; empty when all compiled.
+    // The current reload problems, one per file, each "file: message"; empty when all loaded.
     std::vector<std::string> problems() const;
 
 private:
-    void reloadFile(const std::string& path);
+    // The absolute host path of the demo's file `name`, watched from now on; empty when it cannot be.
+    std::string watch(const std::string& name);
+    void watchScriplets();
+    // Looks at the store's resources again when it gained or lost some since the last look.
+    void watchResources();
+    void reloadScriplet(const std::string& path);
+    void reloadResources(const std::string& path);
+    // Records the outcome of reloading the file at `path` after a change of `changed`.
+    void report(const std::string& path, const std::string& changed, const std::string& error);
 
-    struct WatchedFile {
+    struct WatchedScriplet {
         std::string name;                 // as the description names it, read through the folder
         std::vector<std::string> scenes;  // the scenes it is the scriplet of
     };
+    struct WatchedResource {
+        std::string key;       // its cache key in the store
+        std::string mainPath;  // the host path of the file it was loaded as (where its problems go)
+    };
 
     demo::Demo& demo_;
+    data::ZorDatabase& store_;
     const data::DemoFolder& folder_;
     std::unique_ptr<os::FileWatcher> watcher_;
-    std::map<std::string, WatchedFile> files_;     // absolute path -> the file
-    std::map<std::string, std::string> problems_;  // absolute path -> message
+    std::set<std::string> watched_;                                    // absolute paths
+    std::map<std::string, WatchedScriplet> scriplets_;                 // absolute path -> the scriplet
+    std::map<std::string, std::vector<WatchedResource>> resources_;    // absolute path -> what it feeds
+    uint64_t storeChanges_ = ~uint64_t(0);                             // the store's count at the last look
+    std::map<std::string, std::string> problems_;                      // absolute path -> message
 };
 
 }  // namespace app

@@ -64,7 +64,7 @@ void ScriptedDemo::setMusicSpeed(double speed) {
 }
 
 void ScriptedDemo::enableLiveReload() {
-    reload_ = std::make_unique<LiveReload>(*demo_, engine.database->demoFolder());
+    reload_ = std::make_unique<LiveReload>(*demo_, *engine.database);
 }
 
 void ScriptedDemo::renderFrame() {

@@ -31,7 +31,7 @@ public:
     void pauseMusic(bool paused) override;
     void setMusicSpeed(double speed) override;
 
-    // Watches the demo's scriplets from now on and swaps changed ones in (loose demos only).
+    // Watches the demo's files from now on and loads changed ones again (loose demos only).
     void enableLiveReload();
     LiveReload* liveReload() { return reload_.get(); }
 

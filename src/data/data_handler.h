@@ -4,7 +4,9 @@
 // handler by the caller before the load.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace data {
 
@@ -21,6 +23,15 @@ public:
     // their places. Every handler answers false.
     virtual bool reserved3();
     virtual ~ZorDataHandler() = default;
+
+    // ---- live reload of loose demos ----
+
+    // A handler with this one's load options, for loading the file again when it changes on disk; null
+    // for kinds whose objects are not swapped while the demo plays.
+    virtual std::unique_ptr<ZorDataHandler> cloneForReload() const { return nullptr; }
+    // The other files the last load read (an effect's #includes), as store names: a change to any of
+    // them reloads the resource too.
+    virtual std::vector<std::string> alsoRead() const { return {}; }
 };
 
 // A copy of the file's bytes in a new[] buffer, which the handler also remembers in `data` and `size`.

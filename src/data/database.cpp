@@ -48,6 +48,12 @@ bool ZorDatabase::loadResource(const std::string& name, ZorDataHandler& handler,
     if (!unique) entry->cachedHandle.reset(handle.clone());
     entry->object = resource;
     entry->size = size;
+    if (!unique) {
+        entry->readName = name;
+        entry->reloader = handler.cloneForReload();
+        entry->alsoRead = handler.alsoRead();
+    }
+    ++changeCount_;
     // A unique key can only collide with a name that itself ends in "_<n>"; the older entry then gives way.
     if (auto old = cache_.find(entryKey); old != cache_.end()) eraseEntry(old);
     cache_.emplace(std::move(entryKey), std::move(entry));
@@ -106,7 +112,51 @@ bool ZorDatabase::writeDemoFile(const std::string& name, const void* bytes, size
     return false;
 }
 
+std::vector<ZorDatabase::ReloadableResource> ZorDatabase::reloadableResources() const {
+    std::vector<ReloadableResource> list;
+    for (const auto& [key, entry] : cache_) {
+        if (!entry->reloader || !entry->cachedHandle) continue;
+        ReloadableResource resource{key, {entry->readName}};
+        resource.files.insert(resource.files.end(), entry->alsoRead.begin(), entry->alsoRead.end());
+        list.push_back(std::move(resource));
+    }
+    return list;
+}
+
+bool ZorDatabase::reloadResource(const std::string& key, std::string& error) {
+    const auto it = cache_.find(key);
+    if (it == cache_.end() || !it->second->reloader || !it->second->cachedHandle) {
+        error += key + " (not a resource that can be reloaded)";
+        return false;
+    }
+    CacheEntry& entry = *it->second;
+    std::unique_ptr<char[]> storage;
+    const char* bytes = nullptr;
+    int32_t size = 0;
+    if (!readBytes(entry.readName, key, storage, bytes, size, error)) return false;
+    // A fresh handler per load, so nothing of a failed attempt carries over into the next.
+    std::unique_ptr<ZorDataHandler> handler = entry.reloader->cloneForReload();
+    void* resource = nullptr;
+    std::string why;
+    const bool loaded = handler->loadFromBytes(bytes, size, &resource, why);
+    // Includes read by a failed load are watched as well: fixing one of them must bring the resource back.
+    entry.alsoRead = handler->alsoRead();
+    ++changeCount_;
+    if (!loaded || !resource) {
+        error += why.empty() ? entry.readName + " (does not load)" : why;
+        return false;
+    }
+    if (!entry.cachedHandle->replaceResource(resource)) {
+        error += key + " (its handles cannot take a new object)";
+        return false;
+    }
+    entry.object = resource;
+    entry.size = size;
+    return true;
+}
+
 void ZorDatabase::eraseEntry(std::map<std::string, std::unique_ptr<CacheEntry>>::iterator it) {
+    ++changeCount_;
     std::unique_ptr<CacheEntry> entry = std::move(it->second);
     cache_.erase(it);
     entry->cachedHandle.reset();

@@ -63,11 +63,36 @@ public:
     bool writeDemoFile(const std::string& name, const void* bytes, size_t size, std::string& error);
     size_t cacheSize() const { return cache_.size(); }
 
+    // ---- live reload of loose demos ----
+
+    // A cached resource that can be loaded again in place: its cache key and the files it was made
+    // from (the file it was loaded as first, then what its handler read beside it), as store names.
+    struct ReloadableResource {
+        std::string key;
+        std::vector<std::string> files;
+    };
+    // The shared resources whose handler can load them again (textures, effects, meshes); a unique
+    // instance is its holder's own copy and is left as it is.
+    std::vector<ReloadableResource> reloadableResources() const;
+    // Reads the files of the resource cached under `key` again and puts the new object into every
+    // handle that holds the old one (the old one is released). When the file cannot be read or does not
+    // load (a picture that does not decode, an effect that does not compile...), every handle keeps the
+    // old object and the reason is appended to `error`.
+    bool reloadResource(const std::string& key, std::string& error);
+    // Moves whenever the cache gains, loses or reloads an entry: the watcher of a loose demo looks at
+    // reloadableResources() again only then.
+    uint64_t changeCount() const { return changeCount_; }
+
     struct CacheEntry {
         std::unique_ptr<ZorSmartPointerAbstract> cachedHandle;  // null for uniqueInstance loads
         void* object = nullptr;
         int32_t size = 0;
         int32_t refCount = 0;  // every handle of the resource counts here
+        // What loading it again needs: the name it was read as and a handler with the same options
+        // (null for kinds that are not reloaded), and the other files the load read.
+        std::string readName;
+        std::unique_ptr<ZorDataHandler> reloader;
+        std::vector<std::string> alsoRead;
     };
 
 protected:
@@ -86,6 +111,7 @@ private:
 
     std::map<std::string, std::unique_ptr<CacheEntry>> cache_;
     int32_t uniqueCounter_ = 0;
+    uint64_t changeCount_ = 0;
     DemoFolder demoFolder_;
     WriteFolder writeFolder_;
 };

@@ -29,6 +29,11 @@ public:
     virtual void typeName(std::string& out) const = 0;
     // The resource, untyped; null for an empty handle.
     virtual void* getResource() const = 0;
+    // Puts `resource` in the place of the current one for every handle sharing it (live reload: whoever
+    // holds the handle sees the new object from then on) and destroys the old one as its last owning
+    // release would. False when this handle has no shared cell to put it in; `resource` is then
+    // destroyed instead, so it is never lost track of.
+    virtual bool replaceResource(void* resource) = 0;
 };
 
 // ---- destruction policies: what the last release of an owning handle does to the resource ----
@@ -159,6 +164,17 @@ public:
     ZorSmartPointerAbstract* clone() const override { return new ZorSmartPointer(*this); }
     void typeName(std::string& out) const override { out = NameFunctor::name(); }
     void* getResource() const override { return const_cast<void*>(static_cast<const void*>(get())); }
+    bool replaceResource(void* resource) override {
+        T* replacement = static_cast<T*>(resource);
+        if (!holder_) {
+            Destruct::destroy(replacement);
+            return false;
+        }
+        T* old = *holder_;
+        *holder_ = replacement;
+        if (owns_) Destruct::destroy(old);
+        return true;
+    }
 
 private:
     T** holder_ = nullptr;
@@ -224,6 +240,11 @@ public:
     ZorSmartPointerAbstract* clone() const override { return new ZorSmartPointerTyped(*this); }
     void typeName(std::string& out) const override { out = "Data"; }
     void* getResource() const override { return data_; }
+    // Every handle keeps its own pointer to the bytes: there is no shared cell to swap them in.
+    bool replaceResource(void* resource) override {
+        delete[] static_cast<char*>(resource);
+        return false;
+    }
 
 private:
     char* data_ = nullptr;

@@ -363,6 +363,56 @@ TEST_F(PlayerProcess, ALooseDemoReloadsAChangedScripletWhilePlaying) {
     EXPECT_EQ(changeAndSee(clearScriplet("0, 0, 1"), "reloaded", 2), 0xff0000ffu) << "fixed: the new colour";
 }
 
+// An 8x8 24-bit BMP of one colour (written here, so the expected pixels do not come from our decoder's
+// side). Pure black is avoided: the texture loader keys it out.
+std::string bmpOfColour(uint8_t r, uint8_t g, uint8_t b) {
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += char((v >> (8 * i)) & 0xff);
+        return out;
+    };
+    std::string pixels;
+    for (int i = 0; i < 64; ++i) pixels += {char(b), char(g), char(r)};
+    return "BM" + le(54 + uint32_t(pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(8, 4) + le(8, 4) +
+           le(1, 2) + le(24, 2) + le(0, 4) + le(uint32_t(pixels.size()), 4) + le(2835, 4) + le(2835, 4) +
+           le(0, 4) + le(0, 4) + pixels;
+}
+
+TEST_F(PlayerProcess, ALooseDemoReloadsAChangedTextureIntoTheHandleThatHoldsIt) {
+    looseDemo(folder, describe({{"picture 0 -1"}}));
+    writeText(folder / "p.bmp", bmpOfColour(255, 0, 0));
+    // The handle is taken once, in init: only a reload into that handle can change what render draws.
+    writeText(folder / "s.as",
+              "texture picture;\n"
+              "void init() { picture = createTextureFromFile(\"p.bmp\"); }\n"
+              "void render(float t) { picture.renderOverlay(0, 0); }\n");
+    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
+                                     "86000", "--size", "8x8"});
+    const fs::path frames = folder / "frames";
+    ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
+
+    const std::string picture = (fs::canonical(folder) / "p.bmp").string();
+    auto changeAndSee = [&](const std::string& bytes, const std::string& notice, int occurrence) {
+        saveLikeAnEditor(folder / "p.bmp", bytes);
+        const bool told = BackgroundPlayer::waitFor([&] {
+            const std::string log = player.log();
+            size_t at = 0;
+            for (int i = 0; i < occurrence && at != std::string::npos; ++i)
+                at = log.find(notice, i == 0 ? 0 : at + 1);
+            return at != std::string::npos;
+        });
+        EXPECT_TRUE(told) << notice << "\n" << player.log();
+        return frameColour(frames, framesSoFar(frames) + 12);
+    };
+    EXPECT_EQ(changeAndSee(bmpOfColour(0, 255, 0), "reloaded " + picture, 1), 0xff00ff00u)
+        << "the new picture, no restart";
+    EXPECT_EQ(changeAndSee("BM not a picture", picture + ": not reloaded", 1), 0xff00ff00u)
+        << "a picture that does not decode leaves the old one in place";
+    EXPECT_NE(player.log().find("p.bmp ("), std::string::npos) << "the decoder's reason: " << player.log();
+    EXPECT_EQ(changeAndSee(bmpOfColour(0, 0, 255), "reloaded " + picture, 2), 0xff0000ffu)
+        << "fixed: the new picture";
+}
+
 TEST_F(PlayerProcess, NoReloadKeepsTheScripletItStartedWith) {
     looseDemo(folder, describe({{"clear 0 -1"}}));
     writeText(folder / "s.as", clearScriplet("1, 0, 0"));

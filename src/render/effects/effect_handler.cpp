@@ -25,8 +25,9 @@ std::string folderOf(const std::string& name) {
 // #include reads through the data store: next to the including effect first, then as named. When
 // neither is there, the reason is the store's for the name as written (not found, or refused: a name
 // that leaves the demo).
-dx::IncludeReader storeIncludes(const std::string& effectName, const std::string& scriptDir) {
-    return [effectName, scriptDir](const std::string& name, std::string& text, std::string& reason) {
+dx::IncludeReader storeIncludes(const std::string& effectName, const std::string& scriptDir,
+                                std::shared_ptr<std::vector<std::string>> read = nullptr) {
+    return [effectName, scriptDir, read](const std::string& name, std::string& text, std::string& reason) {
         if (!engine.database) return reason = "no data store", false;
         auto load = [&](const std::string& candidate) {
             data::ZorDataHandler_Raw raw;
@@ -38,6 +39,7 @@ dx::IncludeReader storeIncludes(const std::string& effectName, const std::string
                 return false;
             }
             text.assign(raw.data, size_t(raw.size));
+            if (read) read->push_back(candidate);
             return true;
         };
         for (const std::string& candidate : {folderOf(effectName) + name, name})
@@ -54,12 +56,13 @@ bool ZorDataHandler_Effect::loadFromBytes(const char* bytes, int32_t size, void*
                                           std::string& error) {
     *resource = nullptr;
     errors.clear();
+    includes->clear();
     if (!engine.device) {
         error += "effects need a device";
         return false;
     }
     const std::string text(bytes, size_t(size > 0 ? size : 0));
-    auto effect = dx::Effect::create(*engine.device, text, fileName, storeIncludes(fileName, scriptDir),
+    auto effect = dx::Effect::create(*engine.device, text, fileName, storeIncludes(fileName, scriptDir, includes),
                                      &shaderCache(), errors);
     if (!effect) {
         // The framework's report; the demo goes on with an empty effect.
@@ -67,12 +70,21 @@ bool ZorDataHandler_Effect::loadFromBytes(const char* bytes, int32_t size, void*
         for (const std::string& e : errors) report += e + (e.empty() || e.back() != '\n' ? "\n" : "");
         report += "--------------";
         std::printf("%s\n", data::printableText(report).c_str());
+        for (const std::string& e : errors) error += (error.empty() ? "" : "\n") + e;
+        if (errors.empty()) error += fileName + " (does not compile)";
         return true;
     }
     for (const std::string& w : effect->description().warnings)
         std::printf("FX: %s\n", data::printableText(w).c_str());
     *resource = new EffectData(std::move(effect));
     return true;
+}
+
+std::unique_ptr<data::ZorDataHandler> ZorDataHandler_Effect::cloneForReload() const {
+    auto copy = std::make_unique<ZorDataHandler_Effect>();
+    copy->fileName = fileName;
+    copy->scriptDir = scriptDir;
+    return copy;
 }
 
 bool ZorDataHandler_Effect::save(void*, int32_t, char**, int32_t*, std::string& error) {

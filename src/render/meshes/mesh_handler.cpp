@@ -48,7 +48,7 @@ void recordMaterialCount(const dx::Mesh* mesh, int32_t count) {
 
 }  // namespace
 
-bool ZorDataHandler_Mesh::loadFromBytes(const char* bytes, int32_t size, void** resource, std::string&) {
+bool ZorDataHandler_Mesh::loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) {
     *resource = nullptr;
     std::string why;
     DWORD count = 0;
@@ -58,6 +58,7 @@ bool ZorDataHandler_Mesh::loadFromBytes(const char* bytes, int32_t size, void** 
     if (!mesh) {
         std::printf("MESH: [%s] %s\n", data::printableName(fileName).c_str(),
                     data::printableText(why).c_str());
+        error += fileName + " (" + why + ")";
         return true;
     }
     if (normals) {

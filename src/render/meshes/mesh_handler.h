@@ -1,6 +1,7 @@
 #pragma once
 // Meshes from `.x` files, loaded through the data store (the pattern of render/textures/).
 
+#include <memory>
 #include <string>
 
 #include "data/data_handler.h"
@@ -11,8 +12,11 @@ namespace render {
 class ZorDataHandler_Mesh : public data::ZorDataHandler {
 public:
     // A file that does not decode still loads, as an empty handle, with the reason printed beside
-    // `fileName`.
+    // `fileName` and appended to `error`.
     bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) override;
+    std::unique_ptr<data::ZorDataHandler> cloneForReload() const override {
+        return std::make_unique<ZorDataHandler_Mesh>(*this);
+    }
     // A mesh served from the cache keeps the material count recorded when it was loaded.
     bool reuse(void* resource, std::string& error) override;
     bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;

@@ -10,15 +10,17 @@
 
 namespace render {
 
-bool ZorDataHandler_Texture::loadFromBytes(const char* bytes, int32_t size, void** resource, std::string&) {
+bool ZorDataHandler_Texture::loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) {
     std::string why;
     *resource = dx::createTextureFromFileInMemoryEx(
         bytes, size_t(size > 0 ? size : 0), 0, 0, 4, dynamic ? D3DUSAGE_DYNAMIC : 0,
         dynamic ? D3DFMT_A8R8G8B8 : dx::D3DFMT_FROM_FILE, D3DPOOL_DEFAULT, dx::D3DX_DEFAULT, dx::D3DX_DEFAULT,
         0xff000000u, nullptr, why);
-    if (!*resource)
+    if (!*resource) {
         std::printf("TEXTURE: [%s] %s\n", data::printableName(fileName).c_str(),
                     data::printableName(why).c_str());
+        error += fileName + " (" + why + ")";
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 //      the area's installScriptApi.
 // Copy the three files, rename, and fill in the kind's own loader and functions.
 
+#include <memory>
 #include <string>
 
 #include "data/data_handler.h"
@@ -27,9 +28,13 @@ namespace render {
 class ZorDataHandler_Texture : public data::ZorDataHandler {
 public:
     // A picture that does not decode still loads, as an empty handle: the demo goes on without it. The
-    // decoder's reason is printed with `fileName`.
+    // decoder's reason is printed with `fileName` and appended to `error` (a reload keeps the old picture
+    // and reports it).
     bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) override;
     bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;
+    std::unique_ptr<data::ZorDataHandler> cloneForReload() const override {
+        return std::make_unique<ZorDataHandler_Texture>(*this);
+    }
 
     bool dynamic = false;  // the texture will be locked and rewritten by scripts
     std::string fileName;  // for messages

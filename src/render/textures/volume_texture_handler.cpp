@@ -9,12 +9,14 @@
 namespace render {
 
 bool ZorDataHandler_VolumeTexture::loadFromBytes(const char* bytes, int32_t size, void** resource,
-                                                 std::string&) {
+                                                 std::string& error) {
     std::string why;
     *resource = dx::createVolumeTextureFromFileInMemory(bytes, size_t(size > 0 ? size : 0), why);
-    if (!*resource)
+    if (!*resource) {
         std::printf("TEXTURE: [%s] %s\n", data::printableName(fileName).c_str(),
                     data::printableName(why).c_str());
+        error += fileName + " (" + why + ")";
+    }
     return true;
 }
 
