@@ -12,10 +12,7 @@
 namespace app {
 
 LiveReload::LiveReload(demo::Demo& demo, data::ZorDatabase& store)
-    : demo_(demo),
-      store_(store),
-      folder_(store.demoFolder()),
-      watcher_(std::make_unique<os::FileWatcher>()) {
+    : demo_(demo), store_(store), folder_(store.demoFolder()), watcher_(std::make_unique<os::FileWatcher>()) {
     watchScriplets();
     watchResources();
 }

@@ -63,11 +63,11 @@ private:
     data::ZorDatabase& store_;
     const data::DemoFolder& folder_;
     std::unique_ptr<os::FileWatcher> watcher_;
-    std::set<std::string> watched_;                                    // absolute paths
-    std::map<std::string, WatchedScriplet> scriplets_;                 // absolute path -> the scriplet
-    std::map<std::string, std::vector<WatchedResource>> resources_;    // absolute path -> what it feeds
-    uint64_t storeChanges_ = ~uint64_t(0);                             // the store's count at the last look
-    std::map<std::string, std::string> problems_;                      // absolute path -> message
+    std::set<std::string> watched_;                                  // absolute paths
+    std::map<std::string, WatchedScriplet> scriplets_;               // absolute path -> the scriplet
+    std::map<std::string, std::vector<WatchedResource>> resources_;  // absolute path -> what it feeds
+    uint64_t storeChanges_ = ~uint64_t(0);                           // the store's count at the last look
+    std::map<std::string, std::string> problems_;                    // absolute path -> message
 };
 
 }  // namespace app

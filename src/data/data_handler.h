@@ -32,6 +32,9 @@ public:
     // The other files the last load read (an effect's #includes), as store names: a change to any of
     // them reloads the resource too.
     virtual std::vector<std::string> alsoRead() const { return {}; }
+    // Whether `resource` (made by this kind) may be replaced now; false with the reason appended to
+    // `error` while something holds into its insides (a mesh's vertices locked by a script).
+    virtual bool replaceable(void* /*resource*/, std::string& /*error*/) const { return true; }
 };
 
 // A copy of the file's bytes in a new[] buffer, which the handler also remembers in `data` and `size`.

@@ -130,6 +130,7 @@ bool ZorDatabase::reloadResource(const std::string& key, std::string& error) {
         return false;
     }
     CacheEntry& entry = *it->second;
+    if (!entry.reloader->replaceable(entry.object, error)) return false;
     std::unique_ptr<char[]> storage;
     const char* bytes = nullptr;
     int32_t size = 0;

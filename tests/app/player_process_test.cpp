@@ -373,9 +373,9 @@ std::string bmpOfColour(uint8_t r, uint8_t g, uint8_t b) {
     };
     std::string pixels;
     for (int i = 0; i < 64; ++i) pixels += {char(b), char(g), char(r)};
-    return "BM" + le(54 + uint32_t(pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(8, 4) + le(8, 4) +
-           le(1, 2) + le(24, 2) + le(0, 4) + le(uint32_t(pixels.size()), 4) + le(2835, 4) + le(2835, 4) +
-           le(0, 4) + le(0, 4) + pixels;
+    return "BM" + le(54 + uint32_t(pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(8, 4) +
+           le(8, 4) + le(1, 2) + le(24, 2) + le(0, 4) + le(uint32_t(pixels.size()), 4) + le(2835, 4) +
+           le(2835, 4) + le(0, 4) + le(0, 4) + pixels;
 }
 
 TEST_F(PlayerProcess, ALooseDemoReloadsAChangedTextureIntoTheHandleThatHoldsIt) {

@@ -254,5 +254,44 @@ TEST_F(EffectApiTest, CubeAndVolumeTexturesBindToTheirParameters) {
     EXPECT_EQ(volume->kind(), gfx::TextureKind::Volume);
 }
 
+// Live reload: an effect and the file it includes are loaded again into the handle scripts hold.
+TEST_F(EffectApiTest, AReloadPutsTheChangedEffectIntoTheHandleAndKeepsItWhenBroken) {
+    test::writeFile(dir_ / "fx" / "value.fxh", "float Single = 3.0;\n");
+    test::writeFile(dir_ / "fx" / "inc.fx",
+                    "#include \"value.fxh\"\ntechnique T { pass P { CullMode = None; } }\n");
+    const EffectDataHandle held = loadEffectFile("fx/inc.fx");
+    ASSERT_TRUE(held.get());
+    const std::string key = store_.cacheKey("fx/inc.fx");
+    auto single = [&] { return floats(*held.get(), "Single", 1)[0]; };
+    EXPECT_EQ(single(), 3.0f);
+    bool offered = false;
+    for (const auto& resource : store_.reloadableResources())
+        if (resource.key == key)
+            offered = resource.files == std::vector<std::string>{"fx/inc.fx", "fx/value.fxh"};
+    EXPECT_TRUE(offered) << "the include is watched with the effect";
+
+    struct Step {
+        const char* file;
+        const char* text;
+        bool loads;
+        float single;
+        const char* reason;  // in the error when it does not load
+    };
+    const Step steps[] = {
+        {"fx/value.fxh", "float Single = 5.0;\n", true, 5.0f, ""},
+        {"fx/value.fxh", "\nflaot Single = 6.0;\n", false, 5.0f, "value.fxh(2)"},
+        {"fx/value.fxh", "float Single = 7.0;\n", true, 7.0f, ""},
+        {"fx/inc.fx", "technique T { pass P { CullMode = Sideways; } }\n", false, 7.0f, "inc.fx"},
+        {"fx/inc.fx", "float Single = 9.0;\ntechnique T { pass P { CullMode = None; } }\n", true, 9.0f, ""},
+    };
+    for (const Step& step : steps) {
+        test::writeFile(dir_ / step.file, step.text);
+        std::string error;
+        EXPECT_EQ(store_.reloadResource(key, error), step.loads) << step.text << error;
+        EXPECT_EQ(single(), step.single) << step.text;
+        EXPECT_NE(error.find(step.reason), std::string::npos) << step.text << error;
+    }
+}
+
 }  // namespace
 }  // namespace render::testing

@@ -62,8 +62,8 @@ bool ZorDataHandler_Effect::loadFromBytes(const char* bytes, int32_t size, void*
         return false;
     }
     const std::string text(bytes, size_t(size > 0 ? size : 0));
-    auto effect = dx::Effect::create(*engine.device, text, fileName, storeIncludes(fileName, scriptDir, includes),
-                                     &shaderCache(), errors);
+    auto effect = dx::Effect::create(*engine.device, text, fileName,
+                                     storeIncludes(fileName, scriptDir, includes), &shaderCache(), errors);
     if (!effect) {
         // The framework's report; the demo goes on with an empty effect.
         std::string report = "Effect compilation error\n--------------\n";

@@ -2,9 +2,9 @@
 // Effects from `.fx` files, loaded through the data store (the resource pattern of render/textures).
 //
 // A file that does not parse, or whose shaders do not compile, gives an empty handle and the demo goes
-// on; the reasons are printed (and appended to the load's error, for live reload), each naming the file and line, between the lines the effect framework
-// printed its compilation errors between. Compiled shaders are cached (render state's shader cache), so
-// loading the same effect on the next start translates nothing.
+// on; the reasons are printed (and appended to the load's error, for live reload), each naming the file and
+// line, between the lines the effect framework printed its compilation errors between. Compiled shaders are
+// cached (render state's shader cache), so loading the same effect on the next start translates nothing.
 
 #include <memory>
 #include <string>

@@ -48,7 +48,8 @@ void recordMaterialCount(const dx::Mesh* mesh, int32_t count) {
 
 }  // namespace
 
-bool ZorDataHandler_Mesh::loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) {
+bool ZorDataHandler_Mesh::loadFromBytes(const char* bytes, int32_t size, void** resource,
+                                        std::string& error) {
     *resource = nullptr;
     std::string why;
     DWORD count = 0;
@@ -92,6 +93,13 @@ bool ZorDataHandler_Mesh::loadFromBytes(const char* bytes, int32_t size, void** 
 bool ZorDataHandler_Mesh::reuse(void* resource, std::string&) {
     materialCount = materialCountOf(static_cast<const dx::Mesh*>(resource));
     return true;
+}
+
+bool ZorDataHandler_Mesh::replaceable(void* resource, std::string& error) const {
+    const MeshesState& meshes = renderState.meshes;
+    if (!resource || meshes.lockedMesh.get() != resource || !meshes.lockedVertices) return true;
+    error += fileName + " (its vertices are locked by a script; save it again once they are released)";
+    return false;
 }
 
 bool ZorDataHandler_Mesh::save(void*, int32_t, char**, int32_t*, std::string& error) {

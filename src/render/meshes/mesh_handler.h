@@ -17,6 +17,8 @@ public:
     std::unique_ptr<data::ZorDataHandler> cloneForReload() const override {
         return std::make_unique<ZorDataHandler_Mesh>(*this);
     }
+    // Not while a script has its vertices locked: they would be freed under the script's accessors.
+    bool replaceable(void* resource, std::string& error) const override;
     // A mesh served from the cache keeps the material count recorded when it was loaded.
     bool reuse(void* resource, std::string& error) override;
     bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;

@@ -10,7 +10,8 @@
 
 namespace render {
 
-bool ZorDataHandler_Texture::loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) {
+bool ZorDataHandler_Texture::loadFromBytes(const char* bytes, int32_t size, void** resource,
+                                           std::string& error) {
     std::string why;
     *resource = dx::createTextureFromFileInMemoryEx(
         bytes, size_t(size > 0 ? size : 0), 0, 0, 4, dynamic ? D3DUSAGE_DYNAMIC : 0,

@@ -12,7 +12,8 @@ namespace render {
 
 class ZorDataHandler_VolumeTexture : public data::ZorDataHandler {
 public:
-    // Bytes that do not decode give an empty handle (the reason printed with `fileName` and appended to `error`).
+    // Bytes that do not decode give an empty handle (the reason printed with `fileName` and appended to
+    // `error`).
     bool loadFromBytes(const char* bytes, int32_t size, void** resource, std::string& error) override;
     bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;
     std::unique_ptr<data::ZorDataHandler> cloneForReload() const override {

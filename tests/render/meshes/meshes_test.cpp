@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "meshes_fixture.h"
+#include "render/meshes/mesh_handler.h"
 
 namespace render::testing {
 namespace {
@@ -132,6 +133,44 @@ TEST_F(MeshScriptTest, FontFilesComeOnlyFromTheDemoAndBadOnesSayWhy) {
             EXPECT_EQ(said.find("FONT:"), std::string::npos) << said;
         }
     }
+}
+
+// Live reload: the changed file goes into the handle scripts and blocks hold, with its own material
+// count; a file that does not decode leaves the mesh as it was.
+TEST_F(MeshScriptTest, AReloadPutsTheChangedMeshIntoTheHandleAndKeepsItWhenBroken) {
+    const std::string path = writeFile("three.x", kThreeMaterials);
+    const MeshHandle held = loadMeshFile(path, {});
+    ASSERT_TRUE(held.get());
+    EXPECT_EQ(held->GetNumVertices(), 6u);
+    EXPECT_EQ(materialCountOf(held.get()), 3);
+    const std::string key = store_.cacheKey(path);
+
+    writeFile("three.x", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }");
+    std::string error;
+    ASSERT_TRUE(store_.reloadResource(key, error)) << error;
+    EXPECT_EQ(held->GetNumVertices(), 3u);
+    EXPECT_EQ(materialCountOf(held.get()), 1);
+
+    writeFile("three.x", "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;; }");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(store_.reloadResource(key, error));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(error.find(path + " (Mesh (line 1): vertex count of 3 is larger than the data"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(held->GetNumVertices(), 3u);
+
+    // While a script holds the vertices locked, the mesh stays: its accessors point into it.
+    writeFile("three.x", kThreeMaterials);
+    run("createMeshFromFile(\"" + path + "\").lockVertex();");
+    ASSERT_EQ(renderState.meshes.lockedMesh.get(), held.get());
+    error.clear();
+    EXPECT_FALSE(store_.reloadResource(key, error));
+    EXPECT_NE(error.find("locked"), std::string::npos) << error;
+    EXPECT_EQ(held->GetNumVertices(), 3u);
+    run("createMeshFromFile(\"" + path + "\").releaseVertex(0);");
+    EXPECT_TRUE(store_.reloadResource(key, error)) << error;
+    EXPECT_EQ(held->GetNumVertices(), 6u);
 }
 
 }  // namespace
