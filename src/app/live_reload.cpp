@@ -7,12 +7,18 @@
 #include "data/demo_folder.h"
 #include "demo/demo.h"
 #include "demo/scene_reload.h"
+#include "demo/timeline_reload.h"
 #include "platform/os/file_watcher.h"
 
 namespace app {
 
-LiveReload::LiveReload(demo::Demo& demo, data::ZorDatabase& store)
-    : demo_(demo), store_(store), folder_(store.demoFolder()), watcher_(std::make_unique<os::FileWatcher>()) {
+LiveReload::LiveReload(demo::Demo& demo, data::ZorDatabase& store, const std::string& description)
+    : demo_(demo),
+      store_(store),
+      folder_(store.demoFolder()),
+      description_(description),
+      watcher_(std::make_unique<os::FileWatcher>()) {
+    watchDescriptions(demo.includedFiles);
     watchScriplets();
     watchResources();
 }
@@ -33,7 +39,18 @@ std::string LiveReload::watch(const std::string& name) {
     return path;
 }
 
+void LiveReload::watchDescriptions(const std::set<std::string>& includes) {
+    descriptions_.clear();
+    const std::string main = watch(description_);
+    if (!main.empty()) descriptions_.insert(main);
+    for (const std::string& include : includes) {
+        const std::string path = watch(include);
+        if (!path.empty()) descriptions_.insert(path);
+    }
+}
+
 void LiveReload::watchScriplets() {
+    scriplets_.clear();
     for (const demo::Layer& layer : demo_.layers) {
         for (const demo::Scene& scene : layer) {
             if (!scene.isScriptScene() || scene.scriplet.empty()) continue;
@@ -62,10 +79,35 @@ void LiveReload::watchResources() {
 void LiveReload::poll() {
     // Resources a scene loaded since the last frame are watched before their files can change unseen.
     watchResources();
-    for (const std::string& path : watcher_->changes()) {
+    const std::vector<std::string> changed = watcher_->changes();
+    // A new timeline compiles every scriplet from its file: it covers their changes as well.
+    for (const std::string& path : changed) {
+        if (descriptions_.count(path)) {
+            reloadTimeline(path);
+            break;
+        }
+    }
+    for (const std::string& path : changed) {
         if (scriplets_.count(path)) reloadScriplet(path);
         if (resources_.count(path)) reloadResources(path);
     }
+}
+
+void LiveReload::reloadTimeline(const std::string& changed) {
+    std::set<std::string> includes;
+    std::string error;
+    const bool loaded = demo::reloadTimeline(demo_, description_, error, &includes);
+    // The files of the new description are watched either way: a fix to any of them must be seen.
+    if (!loaded) includes.insert(demo_.includedFiles.begin(), demo_.includedFiles.end());
+    watchDescriptions(includes);
+    if (loaded) {
+        // Every scene was compiled from its file just now: earlier scriplet problems are gone.
+        for (const auto& [path, scriplet] : scriplets_) problems_.erase(path);
+        watchScriplets();
+    }
+    // The problems of a description go under the main one, whichever of its files changed.
+    const std::string main = watch(description_);
+    report(main.empty() ? changed : main, changed, error);
 }
 
 void LiveReload::reloadScriplet(const std::string& path) {

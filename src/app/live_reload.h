@@ -1,11 +1,13 @@
 #pragma once
 // Live reload of a loose demo: the files it loaded are watched, and a changed one is loaded again while
-// the demo plays. A scriplet is recompiled and its scenes swapped in at the current time; a texture,
-// effect (or a file it #includes) or mesh is loaded again through the data store into the handles that
-// hold it, so every script and render block sees the new object. A version that does not compile or
-// load leaves the previous one in place; its message (file and reason: row and column with a caret for
-// scriplets, the compiler's lines for effects) goes to the log and stays on screen until the file is
-// fixed. Packages are never watched: what a package plays cannot change.
+// the demo plays. The description or an include gives a new timeline at the current time (every scene
+// compiled again from its file); a scriplet is recompiled and its scenes swapped in at the current time;
+// a texture, effect (or a file it #includes) or mesh is loaded again through the data store into the
+// handles that hold it, so every script and render block sees the new object. A version that does not
+// compile or load leaves the previous one in place; its message (file and reason: row and column with a
+// caret for scriplets, the line for descriptions, the compiler's lines for effects) goes to the log and
+// stays on screen until the file is fixed. Packages are never watched: what a package plays cannot
+// change.
 
 #include <cstdint>
 #include <map>
@@ -29,9 +31,9 @@ namespace app {
 
 class LiveReload {
 public:
-    // Watches the files of `demo` and of the resources `store` loads for it, read from the store's demo
-    // folder (all outlive this).
-    LiveReload(demo::Demo& demo, data::ZorDatabase& store);
+    // Watches the files of `demo` (loaded from the description `description`) and of the resources
+    // `store` loads for it, read from the store's demo folder (all outlive this).
+    LiveReload(demo::Demo& demo, data::ZorDatabase& store, const std::string& description);
     ~LiveReload();
 
     // Once per frame, before the demo renders: reloads what changed since.
@@ -43,8 +45,10 @@ private:
     // The absolute host path of the demo's file `name`, watched from now on; empty when it cannot be.
     std::string watch(const std::string& name);
     void watchScriplets();
+    void watchDescriptions(const std::set<std::string>& includes);
     // Looks at the store's resources again when it gained or lost some since the last look.
     void watchResources();
+    void reloadTimeline(const std::string& path);
     void reloadScriplet(const std::string& path);
     void reloadResources(const std::string& path);
     // Records the outcome of reloading the file at `path` after a change of `changed`.
@@ -62,9 +66,11 @@ private:
     demo::Demo& demo_;
     data::ZorDatabase& store_;
     const data::DemoFolder& folder_;
+    std::string description_;
     std::unique_ptr<os::FileWatcher> watcher_;
-    std::set<std::string> watched_;                                  // absolute paths
-    std::map<std::string, WatchedScriplet> scriplets_;               // absolute path -> the scriplet
+    std::set<std::string> watched_;                     // absolute paths
+    std::set<std::string> descriptions_;                // absolute paths of the description and its includes
+    std::map<std::string, WatchedScriplet> scriplets_;  // absolute path -> the scriplet
     std::map<std::string, std::vector<WatchedResource>> resources_;  // absolute path -> what it feeds
     uint64_t storeChanges_ = ~uint64_t(0);                           // the store's count at the last look
     std::map<std::string, std::string> problems_;                    // absolute path -> message

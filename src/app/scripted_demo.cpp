@@ -32,6 +32,7 @@ ScriptedDemo::~ScriptedDemo() {
 }
 
 bool ScriptedDemo::loadDescription(const std::string& name) {
+    descriptionName_ = name;
     return demo_->load(name);
 }
 
@@ -64,7 +65,7 @@ void ScriptedDemo::setMusicSpeed(double speed) {
 }
 
 void ScriptedDemo::enableLiveReload() {
-    reload_ = std::make_unique<LiveReload>(*demo_, *engine.database);
+    reload_ = std::make_unique<LiveReload>(*demo_, *engine.database, descriptionName_);
 }
 
 void ScriptedDemo::renderFrame() {

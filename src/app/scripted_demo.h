@@ -3,6 +3,7 @@
 // timeline, and its music. Constructed once the device exists, in start-up order.
 
 #include <memory>
+#include <string>
 
 #include "app/played_demo.h"
 
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<script::ScriptHost> host_;
     std::unique_ptr<demo::Demo> demo_;
     std::unique_ptr<LiveReload> reload_;
+    std::string descriptionName_;
 };
 
 }  // namespace app

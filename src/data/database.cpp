@@ -156,6 +156,18 @@ bool ZorDatabase::reloadResource(const std::string& key, std::string& error) {
     return true;
 }
 
+void ZorDatabase::forgetCachedBytes() {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        std::string kind;
+        if (it->second->cachedHandle) it->second->cachedHandle->typeName(kind);
+        if (kind == "Data") {
+            eraseEntry(it++);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void ZorDatabase::eraseEntry(std::map<std::string, std::unique_ptr<CacheEntry>>::iterator it) {
     ++changeCount_;
     std::unique_ptr<CacheEntry> entry = std::move(it->second);

@@ -79,6 +79,9 @@ public:
     // load (a picture that does not decode, an effect that does not compile...), every handle keeps the
     // old object and the reason is appended to `error`.
     bool reloadResource(const std::string& key, std::string& error);
+    // Forgets every cached byte buffer (description and scriplet texts), so the next load of one reads
+    // its file again; whoever holds one keeps its bytes.
+    void forgetCachedBytes();
     // Moves whenever the cache gains, loses or reloads an entry: the watcher of a loose demo looks at
     // reloadableResources() again only then.
     uint64_t changeCount() const { return changeCount_; }

@@ -105,6 +105,10 @@ public:
     // The tag's time in seconds; 0 for a tag that is not defined.
     float timeTag(const std::string& name) const;
 
+    // Takes the timeline `other` loaded (layers, scenes, tags, sequences) in place of this one's, so
+    // everything that points at this Demo plays the new one (timeline_reload.cpp).
+    void adoptTimelineOf(Demo& other);
+
     // ---- playback (timeline.cpp) ----
 
     // Calls every scene's `init` once, advancing the loading bar.

@@ -363,6 +363,22 @@ TEST_F(PlayerProcess, ALooseDemoReloadsAChangedScripletWhilePlaying) {
     EXPECT_EQ(changeAndSee(clearScriplet("0, 0, 1"), "reloaded", 2), 0xff0000ffu) << "fixed: the new colour";
 }
 
+// Saves `text` as `file` like an editor, waits until the log tells `notice` for the `occurrence`-th time,
+// and gives the colour of a frame rendered well after that.
+uint32_t colourAfterSaving(const BackgroundPlayer& player, const fs::path& frames, const fs::path& file,
+                           const std::string& text, const std::string& notice, int occurrence) {
+    saveLikeAnEditor(file, text);
+    const bool told = BackgroundPlayer::waitFor([&] {
+        const std::string log = player.log();
+        size_t at = 0;
+        for (int i = 0; i < occurrence && at != std::string::npos; ++i)
+            at = log.find(notice, i == 0 ? 0 : at + 1);
+        return at != std::string::npos;
+    });
+    EXPECT_TRUE(told) << notice << "\n" << player.log();
+    return frameColour(frames, framesSoFar(frames) + 12);
+}
+
 // An 8x8 24-bit BMP of one colour (written here, so the expected pixels do not come from our decoder's
 // side). Pure black is avoided: the texture loader keys it out.
 std::string bmpOfColour(uint8_t r, uint8_t g, uint8_t b) {
@@ -392,25 +408,90 @@ TEST_F(PlayerProcess, ALooseDemoReloadsAChangedTextureIntoTheHandleThatHoldsIt) 
     ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
 
     const std::string picture = (fs::canonical(folder) / "p.bmp").string();
-    auto changeAndSee = [&](const std::string& bytes, const std::string& notice, int occurrence) {
-        saveLikeAnEditor(folder / "p.bmp", bytes);
-        const bool told = BackgroundPlayer::waitFor([&] {
-            const std::string log = player.log();
-            size_t at = 0;
-            for (int i = 0; i < occurrence && at != std::string::npos; ++i)
-                at = log.find(notice, i == 0 ? 0 : at + 1);
-            return at != std::string::npos;
-        });
-        EXPECT_TRUE(told) << notice << "\n" << player.log();
-        return frameColour(frames, framesSoFar(frames) + 12);
-    };
-    EXPECT_EQ(changeAndSee(bmpOfColour(0, 255, 0), "reloaded " + picture, 1), 0xff00ff00u)
+    EXPECT_EQ(
+        colourAfterSaving(player, frames, folder / "p.bmp", bmpOfColour(0, 255, 0), "reloaded " + picture, 1),
+        0xff00ff00u)
         << "the new picture, no restart";
-    EXPECT_EQ(changeAndSee("BM not a picture", picture + ": not reloaded", 1), 0xff00ff00u)
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "p.bmp", "BM not a picture",
+                                picture + ": not reloaded", 1),
+              0xff00ff00u)
         << "a picture that does not decode leaves the old one in place";
     EXPECT_NE(player.log().find("p.bmp ("), std::string::npos) << "the decoder's reason: " << player.log();
-    EXPECT_EQ(changeAndSee(bmpOfColour(0, 0, 255), "reloaded " + picture, 2), 0xff0000ffu)
+    EXPECT_EQ(
+        colourAfterSaving(player, frames, folder / "p.bmp", bmpOfColour(0, 0, 255), "reloaded " + picture, 2),
+        0xff0000ffu)
         << "fixed: the new picture";
+}
+
+// A description of one layer of scenes, each "name scriplet start end".
+std::string describeScenes(const std::vector<std::string>& scenes) {
+    std::string text = "5\n{LAYER\n";
+    for (const std::string& scene : scenes) text += "{SCENE\n" + scene + " 0 0 0\n}SCENE\n";
+    return text + "}LAYER\n{TIMETAGS\n}TIMETAGS\n-\n{LIGHTS\n}LIGHTS\n";
+}
+
+TEST_F(PlayerProcess, ALooseDemoReloadsAChangedDescriptionAndKeepsTheTime) {
+    looseDemo(folder, describeScenes({"clear s.as 0 -1"}));
+    writeText(folder / "s.as", clearScriplet("1, 0, 0"));
+    writeText(folder / "early.as", clearScriplet("0, 0, 1"));
+    writeText(folder / "late.as", clearScriplet("0, 1, 0"));
+    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
+                                     "86000", "--size", "8x8"});
+    const fs::path frames = folder / "frames";
+    ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
+
+    const std::string description = (fs::canonical(folder) / "main.demo").string();
+    // Had the time gone back to 0, the early scene would play: blue. It is long past 2 s, so: green.
+    const std::string twoScenes = describeScenes({"early early.as 0 2", "late late.as 2 -1"});
+    EXPECT_EQ(
+        colourAfterSaving(player, frames, folder / "main.demo", twoScenes, "reloaded " + description, 1),
+        0xff00ff00u)
+        << "the new timeline at the time the demo was at";
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "main.demo",
+                                "5\n{LAYER\n{SCENE\nclear s.as zero -1 0 0 0\n}SCENE\n}LAYER\n",
+                                description + ": not reloaded", 1),
+              0xff00ff00u)
+        << "a broken description leaves the old timeline playing";
+    const std::string log = player.log();
+    EXPECT_NE(log.find(description + ": line 4: "), std::string::npos) << "file and line: " << log;
+    // A scene whose scriplet does not compile keeps the old timeline as well.
+    writeText(folder / "broken.as", "void render(float t) { nothing }\n");
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "main.demo",
+                                describeScenes({"clear broken.as 0 -1"}), description + ": not reloaded", 2),
+              0xff00ff00u);
+    EXPECT_NE(player.log().find("broken.as"), std::string::npos) << player.log();
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "main.demo", describeScenes({"clear s.as 0 -1"}),
+                                "reloaded " + description, 2),
+              0xffff0000u)
+        << "fixed: the new timeline";
+}
+
+TEST_F(PlayerProcess, ALooseDemoReloadsTheTimelineWhenAnIncludeChanges) {
+    looseDemo(folder, describeScenes({"part INCLUDE:inc.demo 0 86400"}));
+    writeText(folder / "inc.demo", describeScenes({"clear s.as 0 10"}));
+    writeText(folder / "s.as", clearScriplet("1, 0, 0"));
+    writeText(folder / "late.as", clearScriplet("0, 1, 0"));
+    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
+                                     "86000", "--size", "8x8"});
+    const fs::path frames = folder / "frames";
+    ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
+
+    const std::string description = (fs::canonical(folder) / "main.demo").string();
+    const std::string include = (fs::canonical(folder) / "inc.demo").string();
+    const fs::path file = folder / "inc.demo";
+    EXPECT_EQ(colourAfterSaving(player, frames, file, describeScenes({"clear late.as 0 10"}),
+                                "reloaded " + description, 1),
+              0xff00ff00u);
+    EXPECT_EQ(colourAfterSaving(player, frames, file, "5\n{LAYER\n{SCENE\nclear s.as 0 ten 0 0 0\n",
+                                "not reloaded", 1),
+              0xff00ff00u)
+        << "a broken include leaves the old timeline playing";
+    EXPECT_NE(player.log().find(include + ": line 4: "), std::string::npos)
+        << "file and line: " << player.log();
+    EXPECT_EQ(colourAfterSaving(player, frames, file, describeScenes({"clear s.as 0 10"}),
+                                "reloaded " + description, 2),
+              0xffff0000u)
+        << "fixed: the new timeline";
 }
 
 TEST_F(PlayerProcess, NoReloadKeepsTheScripletItStartedWith) {

@@ -132,6 +132,27 @@ TEST_F(StoreReload, OnlySharedResourcesOfReloadableKindsAreOffered) {
     EXPECT_EQ(store.reloadableResources()[0].files, (std::vector<std::string>{"shared.txt", "other.txt"}));
 }
 
+TEST_F(StoreReload, ForgettingCachedBytesMakesTheNextLoadReadTheFileAgain) {
+    test::writeFile(dir / "main.demo", "old text");
+    test::writeFile(dir / "p.txt", "picture");
+    data::ZorDataHandler_Text text;
+    data::ZorSmartPointerTyped<char> held, again;
+    BlobHandle picture;
+    ASSERT_TRUE(store.loadResource("main.demo", text, held, 0, error));
+    ASSERT_TRUE(store.loadResource("p.txt", handler, picture, 0, error));
+    test::writeFile(dir / "main.demo", "new text");
+    ASSERT_TRUE(store.loadResource("main.demo", text, again, 0, error));
+    EXPECT_STREQ(again.get(), "old text") << "cached";
+
+    again = {};
+    store.forgetCachedBytes();
+    EXPECT_FALSE(store.isCached("main.demo"));
+    EXPECT_TRUE(store.isCached("p.txt")) << "other kinds stay";
+    ASSERT_TRUE(store.loadResource("main.demo", text, again, 0, error));
+    EXPECT_STREQ(again.get(), "new text");
+    EXPECT_STREQ(held.get(), "old text") << "a holder keeps its bytes";
+}
+
 TEST(HandleReplace, AHandleWithoutASharedCellDestroysWhatItCannotTake) {
     const int before = Blob::alive;
     BlobHandle empty;
