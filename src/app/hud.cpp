@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/overlay.h"
+#include "platform/os/log_tail.h"
 
 namespace app {
 namespace {
@@ -43,6 +44,19 @@ void drawProblems(const std::vector<std::string>& problems, int height) {
     ImGui::End();
 }
 
+// The printed lines under the keys; warnings in the problems' warm colour so they stand out.
+void drawLog(const std::vector<os::LogLine>& lines) {
+    if (lines.empty()) return;
+    ImGui::Separator();
+    for (const os::LogLine& line : lines) {
+        if (line.warning) {
+            ImGui::TextColored(ImVec4(1.0f, 0.8f, 0.3f, 1.0f), "%s", line.text.c_str());
+        } else {
+            ImGui::TextUnformatted(line.text.c_str());
+        }
+    }
+}
+
 }  // namespace
 
 Hud::Hud(const demo::Demo* demo) : demo_(demo) {}
@@ -68,6 +82,10 @@ void Hud::frame(float demoTime, const Transport& transport) {
         engine.device->setWindowOverlay([this](int width, int height) { draw(width, height); });
     else
         engine.device->setWindowOverlay({});
+}
+
+std::vector<os::LogLine> Hud::logLines() const {
+    return log_ ? log_->last(kLogLines) : std::vector<os::LogLine>{};
 }
 
 double Hud::framesPerSecond() const {
@@ -128,6 +146,7 @@ void Hud::draw(int width, int height) {
                                         ImVec2(240, 48));
                        ImGui::Separator();
                        for (const KeyHelp& key : playbackKeys()) ImGui::Text("%-20s %s", key.key, key.does);
+                       drawLog(logLines());
                        ImGui::End();
                    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The authors' overlay (F1): demo time and time tags, the frame-time graph and frame rate, the transport
-// (pause, speed, loop marks), the active scenes of each layer with their progress, and the playback keys.
+// (pause, speed, loop marks), the active scenes of each layer with their progress, the playback keys, and
+// the last lines the program printed, warnings highlighted.
 // Live play only: it draws into the window after the frame went to any sink, so screenshots and renders
 // never show it. Hidden, it costs the frame loop one clock reading. Problems (a scriplet that does not
 // compile after a change) are shown even when the overlay is hidden.
@@ -18,6 +19,10 @@ class Demo;
 namespace gfx {
 class Overlay;
 }
+namespace os {
+class LogTail;
+struct LogLine;
+}  // namespace os
 
 namespace app {
 
@@ -39,6 +44,12 @@ public:
         problemSource_ = std::move(source);
     }
 
+    // Where the printed lines the panel ends with come from (may be null; outlives the overlay).
+    void setLogSource(const os::LogTail* log) { log_ = log; }
+    // The printed lines the panel shows, oldest first: the last kLogLines of the log source.
+    static constexpr size_t kLogLines = 8;
+    std::vector<os::LogLine> logLines() const;
+
     // The overlay's text at demo time `t`, line by line (what the panel shows besides the graph).
     std::vector<std::string> statusLines(float t, const Transport& transport) const;
     // Frames per second over the frame times noted so far (0 before two frames).
@@ -57,6 +68,7 @@ private:
     float time_ = 0.0f;
     const Transport* transport_ = nullptr;
     std::function<std::vector<std::string>()> problemSource_;
+    const os::LogTail* log_ = nullptr;
     std::vector<std::string> problems_;
 };
 

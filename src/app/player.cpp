@@ -30,6 +30,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/frame_sink.h"
 #include "platform/os/clock.h"
+#include "platform/os/log_tail.h"
 #include "platform/os/message_box.h"
 #include "platform/os/setup_dialog.h"
 #include "platform/os/window.h"
@@ -340,6 +341,8 @@ void runPlayer(Options options) {
 
     OfflineRun offline;
     engine.offline = options.offline();
+    // The overlay's log: what is printed from here on (renders have no overlay to show it).
+    if (!options.offline()) os::captureStandardOutput(shellState.logTail);
     if (options.offline()) {
         offline = planOffline(options);
         os::useClock(offline.clock.get());
@@ -412,6 +415,7 @@ void runPlayer(Options options) {
         static Hud hud(&playback->demo());
         if (LiveReload* reload = playback->liveReload())
             hud.setProblemSource([reload] { return reload->problems(); });
+        hud.setLogSource(&shellState.logTail);
         loop.hud = &hud;
         std::exit(runFrameLoop(*playback, loop));
     }

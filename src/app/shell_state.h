@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/dx/image.h"
+#include "platform/os/log_tail.h"
 #include "render/textures/texture_handle.h"
 
 namespace app {
@@ -27,6 +28,9 @@ struct ShellState {
     int32_t targetHeight = 0;
     render::TextureHandle loaderImage;
     render::TextureHandle loaderBarImage;
+
+    // The last lines printed in live play, for the overlay (fed from stdout and stderr).
+    os::LogTail logTail;
 };
 
 extern ShellState shellState;

@@ -9,6 +9,7 @@
 
 #include "app/transport.h"
 #include "demo/demo.h"
+#include "platform/os/log_tail.h"
 
 namespace app::testing {
 namespace {
@@ -52,6 +53,24 @@ TEST(Hud, FrameRateComesFromTheFrameTimes) {
     EXPECT_LE(hud.framesPerSecond(), 50.0);
     EXPECT_GT(hud.framesPerSecond(), 1.0);
     EXPECT_EQ(hud.statusLines(1.5f, transport).size(), 2u) << "no demo: time and transport only";
+}
+
+TEST(Hud, ThePanelEndsWithTheLastPrintedLinesWarningsMarked) {
+    Hud hud(nullptr);
+    EXPECT_TRUE(hud.logLines().empty()) << "no log source";
+    os::LogTail log;
+    hud.setLogSource(&log);
+    EXPECT_TRUE(hud.logLines().empty());
+    std::string printed;
+    for (size_t i = 0; i < Hud::kLogLines + 3; ++i) printed += "line " + std::to_string(i) + "\n";
+    printed += "demoplayer: /d/s.as: not reloaded, the previous version keeps running:\nhalf a li";
+    log.write(printed.data(), printed.size());
+    const std::vector<os::LogLine> shown = hud.logLines();
+    ASSERT_EQ(shown.size(), Hud::kLogLines);
+    EXPECT_EQ(shown.front().text, "line 4") << "the last lines only, oldest first";
+    EXPECT_FALSE(shown.front().warning);
+    EXPECT_EQ(shown.back().text, "demoplayer: /d/s.as: not reloaded, the previous version keeps running:");
+    EXPECT_TRUE(shown.back().warning);
 }
 
 }  // namespace
