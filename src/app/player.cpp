@@ -119,6 +119,7 @@ void runSetup(const Options& options, bool interactive) {
             if (!options.modeGiven) choices.modeIndex = remembered.modeIndex;
             choices.windowed = options.windowed || remembered.windowed;
             choices.vsync = remembered.vsync;
+            choices.display = remembered.display;
         }
         std::vector<std::string> texts;
         for (const VideoMode& mode : videoModes()) texts.push_back(mode.text);
@@ -144,6 +145,7 @@ void runSetup(const Options& options, bool interactive) {
     // whole screen.
     shellState.fullscreen = !choices.windowed && !options.offline();
     shellState.noVsync = !choices.vsync;
+    shellState.display = choices.display;
     shellState.colorBits = 32;
 }
 
@@ -160,6 +162,7 @@ std::unique_ptr<os::GlContext> openContext(bool headless) {
         window.height = shellState.modeHeight;
         window.fullscreen = shellState.fullscreen;
         window.vsync = !shellState.noVsync;
+        window.display = shellState.display;
         context = os::createWindowContext(window, error);
     }
     if (!context) {

@@ -1,5 +1,7 @@
 #include "app/setup_memory.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +9,16 @@
 #include "app/video_modes.h"
 
 namespace app {
+namespace {
+
+// A monitor index as written: a few decimal digits (whether that monitor is still there is for the
+// dialog and the window to see).
+bool isDisplayIndex(const std::string& text) {
+    return !text.empty() && text.size() <= 3 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+}  // namespace
 
 std::string setupMemoryPath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -30,6 +42,8 @@ bool recallSetupChoices(os::SetupChoices& choices) {
             read.windowed = value == "1";
         } else if (key == "vsync" && (value == "0" || value == "1")) {
             read.vsync = value == "1";
+        } else if (key == "display" && isDisplayIndex(value)) {
+            read.display = std::stoi(value);
         } else {
             continue;  // a line of a later version, or damage: the rest still counts
         }
@@ -57,7 +71,8 @@ bool rememberSetupChoices(const os::SetupChoices& choices, std::string& error) {
     {
         std::ofstream file(partial, std::ios::trunc);
         file << "mode " << modes[size_t(choices.modeIndex)].text << "\nwindowed "
-             << (choices.windowed ? 1 : 0) << "\nvsync " << (choices.vsync ? 1 : 0) << "\n";
+             << (choices.windowed ? 1 : 0) << "\nvsync " << (choices.vsync ? 1 : 0) << "\ndisplay "
+             << (choices.display >= 0 ? choices.display : 0) << "\n";
         if (!file.flush()) {
             error = partial + ": cannot be written";
             return false;

@@ -13,7 +13,8 @@ namespace app {
 std::string setupMemoryPath();
 
 // Fills `choices` from the file; false (leaving them) when there is none or it does not read. The mode is
-// stored by its text, so a list that changes between versions does not pick a wrong entry.
+// stored by its text, so a list that changes between versions does not pick a wrong entry; the monitor
+// by its index (a monitor gone since is replaced by the first when the dialog or window opens).
 bool recallSetupChoices(os::SetupChoices& choices);
 
 // Writes `choices`; false with the reason in `error`.

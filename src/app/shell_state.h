@@ -19,6 +19,7 @@ struct ShellState {
     int32_t colorBits = 32;
     bool fullscreen = true;
     bool noVsync = false;
+    int32_t display = 0;  // the monitor (SDL display index)
 
     // The decoded splash picture shown by the setup dialog; null until start-up loads it.
     std::unique_ptr<dx::Image> splashPicture;

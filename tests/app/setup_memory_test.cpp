@@ -48,6 +48,7 @@ TEST_F(SetupMemory, ChoicesComeBackAsTheyWereStarted) {
     ASSERT_GE(choices.modeIndex, 0);
     choices.windowed = true;
     choices.vsync = false;
+    choices.display = 2;
     std::string error;
     ASSERT_TRUE(rememberSetupChoices(choices, error)) << error;
     os::SetupChoices recalled;
@@ -55,6 +56,7 @@ TEST_F(SetupMemory, ChoicesComeBackAsTheyWereStarted) {
     EXPECT_EQ(recalled.modeIndex, choices.modeIndex);
     EXPECT_TRUE(recalled.windowed);
     EXPECT_FALSE(recalled.vsync);
+    EXPECT_EQ(recalled.display, 2) << "the monitor";
     EXPECT_FALSE(fs::exists(setupMemoryPath() + ".new"));
 }
 
@@ -67,6 +69,31 @@ TEST_F(SetupMemory, UnknownModesAndDamagedLinesAreSkipped) {
     EXPECT_EQ(choices.modeIndex, kDefaultVideoMode) << "a mode the list does not have is not picked";
     EXPECT_FALSE(choices.windowed);
     EXPECT_FALSE(choices.vsync);
+}
+
+TEST_F(SetupMemory, OnlyAMonitorIndexIsTakenAsTheMonitor) {
+    struct Case {
+        const char* line;
+        int display;  // what the recall leaves, starting from 1
+    };
+    const Case cases[] = {
+        {"display 0", 0},   {"display 3", 3},           {"display -1", 1},  {"display x", 1},
+        {"display 2.5", 1}, {"display 99999999999", 1}, {"display 1e3", 1},
+    };
+    fs::create_directories(folder / "demoplayer");
+    for (const Case& c : cases) {
+        std::ofstream(folder / "demoplayer" / "setup") << "vsync 1\n" << c.line << "\n";
+        os::SetupChoices choices;
+        choices.display = 1;
+        ASSERT_TRUE(recallSetupChoices(choices)) << c.line;
+        EXPECT_EQ(choices.display, c.display) << c.line;
+    }
+    // A file of an earlier version, without the monitor, keeps the caller's.
+    std::ofstream(folder / "demoplayer" / "setup") << "windowed 1\n";
+    os::SetupChoices choices;
+    choices.display = 1;
+    ASSERT_TRUE(recallSetupChoices(choices));
+    EXPECT_EQ(choices.display, 1);
 }
 
 TEST_F(SetupMemory, AnUnwritableFolderIsReported) {

@@ -64,8 +64,12 @@ std::unique_ptr<GlContext> createWindowContext(const WindowOptions& options, std
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    // Centred on the chosen monitor; full-screen covers the monitor the window was placed on.
+    const int display =
+        options.display >= 0 && options.display < SDL_GetNumVideoDisplays() ? options.display : 0;
+    SDL_Window* window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                         SDL_WINDOWPOS_CENTERED_DISPLAY(display), options.width, options.height, flags);
     if (!window) {
         error += std::string("cannot create the window (") + SDL_GetError() + ")";
         return nullptr;

@@ -1,10 +1,10 @@
 #include "platform/os/setup_dialog.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
 
 namespace os {
 namespace {
@@ -13,7 +13,9 @@ namespace {
 constexpr float kUnitX = 1.5f, kUnitY = 1.625f;
 constexpr int kWidth = int(198 * kUnitX), kHeight = int(221 * kUnitY);
 
-ImVec2 units(float x, float y) { return ImVec2(x * kUnitX, y * kUnitY); }
+ImVec2 units(float x, float y) {
+    return ImVec2(x * kUnitX, y * kUnitY);
+}
 
 GLuint uploadPicture(const SetupPicture& picture) {
     if (!picture.rgba || picture.width <= 0 || picture.height <= 0) return 0;
@@ -29,8 +31,8 @@ GLuint uploadPicture(const SetupPicture& picture) {
 }
 
 // One frame of the dialog's controls; returns the outcome once a button was pressed.
-bool drawControls(const std::vector<std::string>& modes, GLuint picture, SetupChoices& choices,
-                  SetupOutcome& outcome) {
+bool drawControls(const std::vector<std::string>& modes, const std::vector<std::string>& displays,
+                  GLuint picture, SetupChoices& choices, SetupOutcome& outcome) {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(float(kWidth), float(kHeight)));
     ImGui::Begin("Setup", nullptr,
@@ -39,8 +41,8 @@ bool drawControls(const std::vector<std::string>& modes, GLuint picture, SetupCh
     const ImVec2 pictureAt = units(7, 7), pictureSize = units(76, 192);
     ImGui::SetCursorPos(pictureAt);
     if (picture)
-        ImGui::Image(ImTextureID(intptr_t(picture)), pictureSize, ImVec2(0, 0), ImVec2(1, 1), ImVec4(1, 1, 1, 1),
-                     ImVec4(0, 0, 0, 1));
+        ImGui::Image(ImTextureID(intptr_t(picture)), pictureSize, ImVec2(0, 0), ImVec2(1, 1),
+                     ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 1));
     else
         ImGui::Dummy(pictureSize);
 
@@ -54,6 +56,17 @@ bool drawControls(const std::vector<std::string>& modes, GLuint picture, SetupCh
             if (ImGui::Selectable(modes[size_t(i)].c_str(), i == choices.modeIndex)) choices.modeIndex = i;
         ImGui::EndCombo();
     }
+    // The monitor list sits under the modes; a display that went away since the last run is not offered.
+    ImGui::SetCursorPos(units(90, 44));
+    ImGui::SetNextItemWidth(104 * kUnitX);
+    const char* monitor = choices.display >= 0 && choices.display < int(displays.size())
+                              ? displays[size_t(choices.display)].c_str()
+                              : "";
+    if (ImGui::BeginCombo("##monitor", monitor)) {
+        for (int i = 0; i < int(displays.size()); ++i)
+            if (ImGui::Selectable(displays[size_t(i)].c_str(), i == choices.display)) choices.display = i;
+        ImGui::EndCombo();
+    }
     ImGui::SetCursorPos(units(110, 78));
     ImGui::Checkbox("Windowed", &choices.windowed);
     ImGui::SetCursorPos(units(110, 94));
@@ -62,7 +75,8 @@ bool drawControls(const std::vector<std::string>& modes, GLuint picture, SetupCh
     bool done = false;
     ImGui::SetCursorPos(units(90, 185));
     // "Start Demo" is the default button: Enter presses it.
-    if (ImGui::Button("Start Demo", units(50, 14)) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+    if (ImGui::Button("Start Demo", units(50, 14)) ||
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)) {
         outcome = SetupOutcome::Start;
         done = true;
@@ -78,6 +92,21 @@ bool drawControls(const std::vector<std::string>& modes, GLuint picture, SetupCh
 
 }  // namespace
 
+std::vector<std::string> displayNames() {
+    std::vector<std::string> names;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return names;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_GetDisplayName(i);
+        std::string text = std::to_string(i + 1) + ": " + (name && *name ? name : "monitor");
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(i, &mode) == 0)
+            text += " (" + std::to_string(mode.w) + "x" + std::to_string(mode.h) + ")";
+        names.push_back(text);
+    }
+    return names;
+}
+
 SetupOutcome runSetupDialog(const std::vector<std::string>& modes, const SetupPicture& picture,
                             SetupChoices& choices, std::string& error,
                             const std::function<void(int frame)>& onFrame) {
@@ -88,8 +117,8 @@ SetupOutcome runSetupDialog(const std::vector<std::string>& modes, const SetupPi
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_Window* window = SDL_CreateWindow("Setup", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow("Setup", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                                          kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!window) {
         error += std::string("cannot open the setup window (") + SDL_GetError() + ")";
         return SetupOutcome::Failed;
@@ -110,6 +139,8 @@ SetupOutcome runSetupDialog(const std::vector<std::string>& modes, const SetupPi
     ImGui_ImplSDL2_InitForOpenGL(window, context);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     const GLuint pictureTexture = uploadPicture(picture);
+    const std::vector<std::string> displays = displayNames();
+    if (choices.display < 0 || choices.display >= int(displays.size())) choices.display = 0;
 
     SetupOutcome outcome = SetupOutcome::Exit;
     for (int frame = 0;; ++frame) {
@@ -128,7 +159,7 @@ SetupOutcome runSetupDialog(const std::vector<std::string>& modes, const SetupPi
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        const bool done = drawControls(modes, pictureTexture, choices, outcome);
+        const bool done = drawControls(modes, displays, pictureTexture, choices, outcome);
         ImGui::Render();
         int width = 0, height = 0;
         SDL_GL_GetDrawableSize(window, &width, &height);

@@ -1,6 +1,7 @@
 #pragma once
-// The setup dialog: a small modal window (caption "Setup") with a picture on its left, a drop-down list
-// of screen modes and the "Windowed" and "VSync" check boxes, and the "Start Demo" and "Exit" buttons.
+// The setup dialog: a small modal window (caption "Setup") with a picture on its left, drop-down lists
+// of screen modes and of monitors, the "Windowed" and "VSync" check boxes, and the "Start Demo" and
+// "Exit" buttons.
 // Drawn with Dear ImGui on its own SDL window, which is gone when the function returns.
 
 #include <cstdint>
@@ -14,7 +15,11 @@ struct SetupChoices {
     int modeIndex = 1;  // index into the mode texts
     bool windowed = false;
     bool vsync = true;
+    int display = 0;  // the monitor the demo plays on: an SDL display index
 };
+
+// The monitors, one text each ("1: name (1920x1080)"), by SDL display index; empty without a display.
+std::vector<std::string> displayNames();
 
 enum class SetupOutcome {
     Start,  // "Start Demo" (or Enter)

@@ -19,6 +19,7 @@ struct WindowOptions {
     int height = 600;
     bool fullscreen = false;  // full-screen on the desktop; the picture is scaled to the screen
     bool vsync = true;
+    int display = 0;  // the monitor (SDL display index); one that is not there means the first
     std::string title = "Demoplayer";
 };
 

@@ -28,10 +28,12 @@ bool haveDisplayOrRunUnderXvfb() {
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     EXPECT_GT(length, 0);
-    const std::string command = std::string("xvfb-run -a '") + self + "' --gtest_filter=" + info->test_suite_name() +
-                                "." + info->name() + " > /dev/null";
+    const std::string command = std::string("xvfb-run -a '") + self +
+                                "' --gtest_filter=" + info->test_suite_name() + "." + info->name() +
+                                " > /dev/null";
     const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the test failed under xvfb-run: " << command;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the test failed under xvfb-run: " << command;
     return false;
 }
 
@@ -70,6 +72,28 @@ TEST(SetupDialog, EnterStartsWithTheChoicesShownAndThePictureIsPainted) {
     EXPECT_EQ(pictureArea[0], 255);
     EXPECT_EQ(pictureArea[1], 0);
     EXPECT_EQ(pictureArea[2], 0);
+}
+
+// The monitors are listed by SDL display index; one remembered from a run with more monitors than now
+// is replaced by the first, not kept as an index no window can be placed on.
+TEST(SetupDialog, TheMonitorListHasTheDisplaysAndAMissingOneBecomesTheFirst) {
+    if (!haveDisplayOrRunUnderXvfb()) return;
+    os::SetupChoices choices;
+    choices.display = 7;
+    std::string error;
+    std::vector<std::string> listed;
+    const auto outcome = os::runSetupDialog(kModes, {}, choices, error, [&](int frame) {
+        if (frame == 1) listed = os::displayNames();
+        if (frame == 2) pushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+        if (frame == 4) pushKey(SDL_KEYUP, SDL_SCANCODE_RETURN);
+        ASSERT_LT(frame, 100) << "the dialog did not end";
+    });
+    ASSERT_EQ(outcome, os::SetupOutcome::Start) << error;
+    ASSERT_EQ(int(listed.size()), SDL_GetNumVideoDisplays());
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed[0].rfind("1: ", 0), 0u) << listed[0];
+    EXPECT_NE(listed[0].find("x"), std::string::npos) << "with its desktop size: " << listed[0];
+    EXPECT_EQ(choices.display, 0);
 }
 
 void pushClick() {
