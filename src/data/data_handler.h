@@ -35,6 +35,9 @@ public:
     // Whether `resource` (made by this kind) may be replaced now; false with the reason appended to
     // `error` while something holds into its insides (a mesh's vertices locked by a script).
     virtual bool replaceable(void* /*resource*/, std::string& /*error*/) const { return true; }
+    // What `replacement` keeps of `old` (which it is about to replace in every handle): an effect, the
+    // values scripts set. `old` may be null (a file that never loaded).
+    virtual void takeOver(void* /*old*/, void* /*replacement*/) const {}
 };
 
 // A copy of the file's bytes in a new[] buffer, which the handler also remembers in `data` and `size`.

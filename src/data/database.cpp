@@ -147,6 +147,7 @@ bool ZorDatabase::reloadResource(const std::string& key, std::string& error) {
         error += why.empty() ? entry.readName + " (does not load)" : why;
         return false;
     }
+    handler->takeOver(entry.object, resource);
     if (!entry.cachedHandle->replaceResource(resource)) {
         error += key + " (its handles cannot take a new object)";
         return false;

@@ -293,5 +293,42 @@ TEST_F(EffectApiTest, AReloadPutsTheChangedEffectIntoTheHandleAndKeepsItWhenBrok
     }
 }
 
+// What scripts set on an effect stays set in its reloaded version (a texture given once in init, a
+// value); what only the file gives follows the file.
+TEST_F(EffectApiTest, AReloadedEffectKeepsWhatScriptsSet) {
+    test::writeFile(dir_ / "fx" / "kept.fx",
+                    "float Set = 1.0;\nfloat Given = 2.0;\nfloat4 Tint;\ntexture Map;\n"
+                    "technique A { pass P { CullMode = None; } }\n"
+                    "technique B { pass P { CullMode = CW; } }\n");
+    const std::string log = run(R"(
+        effect e = createEffectFromFile("fx/kept.fx");
+        e.setParamFloat("Set", 5.0);
+        e.setParamColor("Tint", color(0.25, 0.5, 0.75, 1));
+        e.setParamTexture("Map", createTexture(4, 4));
+        e.setTechnique("B");
+        record("set");
+    )");
+    ASSERT_NE(log.find("set"), std::string::npos) << log;
+    const EffectDataHandle held = loadEffectFile("fx/kept.fx");
+    ASSERT_TRUE(held.get());
+    const gfx::BaseTexture* map =
+        held->effect->GetTexture(held->effect->GetParameterByName(dx::kNoHandle, "Map"));
+    ASSERT_NE(map, nullptr);
+
+    test::writeFile(dir_ / "fx" / "kept.fx",
+                    "float Given = 3.0;\nfloat Set = 1.0;\nfloat4 Tint;\ntexture Map;\n"
+                    "float2 Set2;\ntechnique A { pass P { CullMode = None; } }\n"
+                    "technique B { pass P { CullMode = CCW; } }\n");
+    std::string error;
+    ASSERT_TRUE(store_.reloadResource(store_.cacheKey("fx/kept.fx"), error)) << error;
+    EffectData& now = *held.get();
+    EXPECT_EQ(floats(now, "Set", 1)[0], 5.0f) << "set by the script";
+    EXPECT_EQ(floats(now, "Given", 1)[0], 3.0f) << "given by the file";
+    EXPECT_EQ(floats(now, "Tint", 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(now.effect->GetTexture(now.effect->GetParameterByName(dx::kNoHandle, "Map")), map);
+    EXPECT_EQ(now.effect->GetCurrentTechnique(), now.effect->GetTechniqueByName("B"))
+        << "the technique the script chose, though the file lists another first";
+}
+
 }  // namespace
 }  // namespace render::testing

@@ -40,6 +40,13 @@ dx::EffectHandle parameterOf(EffectData& e, const std::string& name) {
     return e.effect->GetParameterByName(dx::kNoHandle, name);
 }
 
+// A parameter a script sets: remembered, so a reloaded version of the file gets the value too.
+dx::EffectHandle scriptParameter(EffectData& e, const std::string& name) {
+    const dx::EffectHandle p = parameterOf(e, name);
+    if (p) e.scriptParams.insert(name);
+    return p;
+}
+
 // ---- loading ----
 
 ResourceHandle createEffectFromFile(std::string name) {
@@ -145,27 +152,27 @@ void setParamTextureOf(std::string name, ResourceHandle texture, ResourceHandle*
     EffectData* e = effectOf(self);
     const Handle* t = texture.as<Handle>();
     if (!e || !t || !t->get()) return;
-    const dx::EffectHandle p = parameterOf(*e, name);
+    const dx::EffectHandle p = scriptParameter(*e, name);
     if (!p) return;
     e->effect->SetTexture(p, t->get());
     e->noteTextureParam(name);
 }
 
 void setParamFloat(std::string name, const float& value, ResourceHandle* self) {
-    if (EffectData* e = effectOf(self)) e->effect->SetFloat(parameterOf(*e, name), value);
+    if (EffectData* e = effectOf(self)) e->effect->SetFloat(scriptParameter(*e, name), value);
 }
 void setParamInt(std::string name, const int& value, ResourceHandle* self) {
-    if (EffectData* e = effectOf(self)) e->effect->SetInt(parameterOf(*e, name), value);
+    if (EffectData* e = effectOf(self)) e->effect->SetInt(scriptParameter(*e, name), value);
 }
 void setParamVectorN(std::string name, const script::VectorN& v, ResourceHandle* self) {
     EffectData* e = effectOf(self);
     if (!e) return;
     script::VectorN copy = v;
-    e->effect->SetFloatArray(parameterOf(*e, name), copy.data(), uint32_t(copy.count()));
+    e->effect->SetFloatArray(scriptParameter(*e, name), copy.data(), uint32_t(copy.count()));
 }
 void setParamVector(std::string name, const dx::Vector3& v, ResourceHandle* self) {
     const float value[4] = {v.x, v.y, v.z, 1.0f};
-    if (EffectData* e = effectOf(self)) e->effect->SetVector(parameterOf(*e, name), value);
+    if (EffectData* e = effectOf(self)) e->effect->SetVector(scriptParameter(*e, name), value);
 }
 // Four floats to a vector; a trailing partial group is dropped.
 void setParamVector4Array(std::string name, const script::VectorN& v, ResourceHandle* self) {
@@ -173,18 +180,18 @@ void setParamVector4Array(std::string name, const script::VectorN& v, ResourceHa
     if (!e) return;
     script::VectorN copy = v;
     const uint32_t groups = uint32_t(copy.count()) / 4;
-    if (groups) e->effect->SetVectorArray(parameterOf(*e, name), copy.data(), groups);
+    if (groups) e->effect->SetVectorArray(scriptParameter(*e, name), copy.data(), groups);
 }
 void setParamColor(std::string name, const dx::Color& c, ResourceHandle* self) {
     const float value[4] = {c.r, c.g, c.b, c.a};
-    if (EffectData* e = effectOf(self)) e->effect->SetVector(parameterOf(*e, name), value);
+    if (EffectData* e = effectOf(self)) e->effect->SetVector(scriptParameter(*e, name), value);
 }
 void setParamMatrix(std::string name, const dx::Matrix& m, ResourceHandle* self) {
     EffectData* e = effectOf(self);
     if (!e) return;
     D3DMATRIX d;
     std::memcpy(&d.m[0][0], &m.m[0][0], sizeof d.m);
-    e->effect->SetMatrix(parameterOf(*e, name), d);
+    e->effect->SetMatrix(scriptParameter(*e, name), d);
 }
 void cleanup(ResourceHandle* self) {
     if (EffectData* e = effectOf(self)) e->clearTextureParams();

@@ -83,6 +83,37 @@ void EffectData::clearTextureParams() {
     textureParams.clear();
 }
 
+void EffectData::takeOverFrom(const EffectData& old) {
+    const dx::Effect& from = *old.effect;
+    for (const std::string& name : old.scriptParams) {
+        const dx::EffectHandle p = from.GetParameterByName(dx::kNoHandle, name);
+        const dx::EffectHandle q = effect->GetParameterByName(dx::kNoHandle, name);
+        const dx::EffectParameter* was = from.parameter(p);
+        const dx::EffectParameter* is = effect->parameter(q);
+        if (!was || !is || was->type != is->type || was->rows != is->rows || was->columns != is->columns ||
+            was->elements != is->elements)
+            continue;
+        if (is->type == dx::ParamType::Texture) {
+            effect->SetTexture(q, from.GetTexture(p));
+        } else if (is->isNumeric()) {
+            std::vector<float> values(size_t(is->rows) * is->columns * std::max<uint32_t>(1, is->elements));
+            if (from.GetFloatArray(p, values.data(), uint32_t(values.size())) != D3D_OK) continue;
+            effect->SetFloatArray(q, values.data(), uint32_t(values.size()));
+        } else {
+            continue;
+        }
+        scriptParams.insert(name);
+    }
+    for (const std::string& name : old.textureParams)
+        if (effect->GetParameterByName(dx::kNoHandle, name)) noteTextureParam(name);
+    const dx::EffectHandle technique = from.GetCurrentTechnique();
+    if (technique && technique <= from.description().techniques.size()) {
+        const dx::EffectHandle same =
+            effect->GetTechniqueByName(from.description().techniques[technique - 1].name);
+        if (same) effect->SetTechnique(same);
+    }
+}
+
 void EffectData::noteTextureParam(const std::string& name) {
     if (std::find(textureParams.begin(), textureParams.end(), name) == textureParams.end())
         textureParams.push_back(name);

@@ -9,6 +9,7 @@
 // projection products without the script setting them.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct EffectData {
 
     std::unique_ptr<dx::Effect> effect;
     std::vector<std::string> textureParams;
+    // The parameters scripts have set (by name): what a reloaded version of the file takes over.
+    std::set<std::string> scriptParams;
     dx::EffectHandle hWorldViewProjection = dx::kNoHandle;
     dx::EffectHandle hWorld = dx::kNoHandle;
     dx::EffectHandle hWorldInverseTranspose = dx::kNoHandle;
@@ -43,6 +46,11 @@ struct EffectData {
     void clearTextureParams();
     // Remembers a texture parameter for the next clean-up (once per name).
     void noteTextureParam(const std::string& name);
+    // Live reload: this is the new version of `old`'s file. Takes the values scripts set on `old` for
+    // the parameters this version still has with the same type and size (a value the file itself gives
+    // is the file's, unless a script set it), and `old`'s technique when this version has one of that
+    // name.
+    void takeOverFrom(const EffectData& old);
 
     // The technique and pass calls, with the device's current world bound at begin. `begin` returns the
     // result code and sets `passes` to 0 when it fails.

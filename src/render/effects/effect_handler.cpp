@@ -87,6 +87,12 @@ std::unique_ptr<data::ZorDataHandler> ZorDataHandler_Effect::cloneForReload() co
     return copy;
 }
 
+void ZorDataHandler_Effect::takeOver(void* old, void* replacement) const {
+    const auto* from = static_cast<const EffectData*>(old);
+    auto* to = static_cast<EffectData*>(replacement);
+    if (from && to && from->effect && to->effect) to->takeOverFrom(*from);
+}
+
 bool ZorDataHandler_Effect::save(void*, int32_t, char**, int32_t*, std::string& error) {
     error += "effects are not saved through the data store";
     return false;

@@ -22,6 +22,8 @@ public:
 
     std::unique_ptr<data::ZorDataHandler> cloneForReload() const override;
     std::vector<std::string> alsoRead() const override { return *includes; }
+    // The values scripts set on the old version, and its technique.
+    void takeOver(void* old, void* replacement) const override;
 
     std::string fileName;             // for messages and for #include next to the file
     std::string scriptDir;            // where the asking script lives
