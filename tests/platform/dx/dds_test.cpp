@@ -90,8 +90,8 @@ TEST_F(Dds, WriterAndReaderAgreeOnFormatsAndShapes) {
     dxt.height = 4;
     dxt.levels = 2;
     dxt.surfaces = {std::vector<uint8_t>(32), std::vector<uint8_t>(16)};
-    for (size_t i = 0; i < 32; ++i) dxt.surfaces[0][i] = uint8_t(i * 3);
-    for (size_t i = 0; i < 16; ++i) dxt.surfaces[1][i] = uint8_t(200 - i);
+    for (size_t i = 0; i < 32; ++i) dxt.surfaces[0].writable()[i] = uint8_t(i * 3);
+    for (size_t i = 0; i < 16; ++i) dxt.surfaces[1].writable()[i] = uint8_t(200 - i);
     DdsImage volume;
     volume.type = D3DRTYPE_VOLUMETEXTURE;
     volume.format = D3DFMT_L8;
@@ -99,7 +99,7 @@ TEST_F(Dds, WriterAndReaderAgreeOnFormatsAndShapes) {
     volume.height = 2;
     volume.depth = 2;
     volume.surfaces = {std::vector<uint8_t>(16)};
-    for (size_t i = 0; i < 16; ++i) volume.surfaces[0][i] = i % 4 == 3 ? 0 : uint8_t(i + 1);
+    for (size_t i = 0; i < 16; ++i) volume.surfaces[0].writable()[i] = i % 4 == 3 ? 0 : uint8_t(i + 1);
     for (const DdsImage* image : {&dxt, &volume}) {
         std::vector<uint8_t> bytes;
         std::string error;

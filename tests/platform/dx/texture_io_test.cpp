@@ -186,7 +186,7 @@ TEST_F(TextureLoading, DxtFilesKeepTheirFormatAndTakeTheKey) {
     // colour 1 white) and uses it in its left column only.
     image.width = 8;
     image.surfaces = {{0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0, 0x00, 0x00, 0xff, 0xff, 0x55, 0x55, 0x55, 0x55}};
-    for (int row = 0; row < 4; ++row) image.surfaces[0][12 + row] = 0b01010100;
+    for (int row = 0; row < 4; ++row) image.surfaces[0].writable()[12 + row] = 0b01010100;
     std::vector<uint8_t> second;
     ASSERT_TRUE(writeDds(image, second, error));
     gfx::Texture* keyedSecond = createTextureFromFileInMemoryEx(
