@@ -6,8 +6,16 @@
 // colour key, three box-filtered levels below level 0 and the upload of all four; the cache entry is
 // dropped again after each load. Goal: at most 1.15 times the bare libraries.
 //
+// The DDS floor is the least plain OpenGL can do with the file: immutable storage for the four levels and
+// one copy of each level's blocks from the file bytes, nothing read or checked. Our side reads the same
+// four levels in place and, as the handler asks for the opaque black colour key, searches every block's
+// colour end points for black before the level goes up (a block without a black end point cannot hold
+// an opaque black texel). That search reads every byte the driver copies, so it is the bulk of what our
+// side costs above the floor.
+//
 // The pictures are made here: 512 x 512 (a power of two, so no resize), a smooth gradient with a
-// pattern over it so the compressors have real work.
+// pattern over it so the compressors have real work; the DDS holds four DXT1 levels, none with a black
+// end point, as most pictures do.
 
 #include <epoxy/gl.h>
 
@@ -95,7 +103,7 @@ std::vector<uint8_t> ddsOf(const std::vector<uint8_t>& rgb) {
             for (uint32_t x = 0; x < size; ++x)
                 scaled[size_t(y) * size + x] = texels[(size_t(y) << level) * kSize + (x << level)];
         image.surfaces.emplace_back();
-        dx::encodeLevel(D3DFMT_DXT1, scaled, size, size, 1, image.surfaces.back());
+        dx::encodeLevel(D3DFMT_DXT1, scaled, size, size, 1, image.surfaces.back().writable());
     }
     std::vector<uint8_t> bytes;
     std::string error;
@@ -143,17 +151,20 @@ void uploadDecoded(const std::vector<uint8_t>& rgba) {
 }
 
 // The bare DDS floor: the blocks of each level after the 128-byte header, straight into a new compressed
-// texture.
+// texture. Immutable storage for the four levels and one copy per level is the cheapest way OpenGL
+// offers (Mesa makes it about a quarter cheaper than specifying the levels one by one with
+// glCompressedTexImage2D), so that is what the floor does.
 void uploadDds(const std::vector<uint8_t>& bytes) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 4, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, kSize, kSize);
     size_t at = 128;
     for (int level = 0; level < 4; ++level) {
         const int size = kSize >> level;
         const GLsizei blocks = GLsizei((size + 3) / 4 * ((size + 3) / 4) * 8);
-        glCompressedTexImage2D(GL_TEXTURE_2D, level, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, size, size, 0, blocks,
-                               bytes.data() + at);
+        glCompressedTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, size, size, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
+                                  blocks, bytes.data() + at);
         at += size_t(blocks);
     }
     glFinish();

@@ -1,5 +1,6 @@
 // DDS bytes from a package through the reader; what it accepts, the writer writes again and the reader
-// reads back the same (every surface of every face and level).
+// reads back the same (every surface of every face and level). A read that leaves levels in the file's
+// bytes gives the same surfaces as one that copies them.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t d = image.depth >> level ? image.depth >> level : 1;
         if (image.surface(0, level).size() != gfx::levelBytes(gl, w, h) * d) __builtin_trap();
     }
+    dx::DdsImage inPlace;
+    if (!dx::readDds(data, size, inPlace, error, dx::DdsLevels::InFile) || inPlace.surfaces != image.surfaces)
+        __builtin_trap();
     std::vector<uint8_t> written;
     if (!dx::writeDds(image, written, error)) __builtin_trap();
     dx::DdsImage again;

@@ -147,17 +147,18 @@ uint64_t fileLevelBytes(D3DFORMAT format, uint32_t width, uint32_t height, uint3
     return uint64_t(rowBytes) * rows * depth;
 }
 
-// Copies one level from file rows into the locked layout, widening 24-bit pixels to 32.
-void storeLevel(D3DFORMAT fileFormat, const uint8_t* in, uint32_t rowBytes, uint32_t rows, uint32_t depth,
-                uint32_t width, std::vector<uint8_t>& out, D3DFORMAT stored) {
+// One level from file rows into the locked layout, widening 24-bit pixels to 32. Rows the file stores as
+// the texture lays them out are taken in one copy, or not copied at all for DdsLevels::InFile.
+SurfaceBytes storeLevel(D3DFORMAT fileFormat, const uint8_t* in, uint32_t rowBytes, uint32_t rows,
+                        uint32_t depth, uint32_t width, D3DFORMAT stored, DdsLevels storage) {
     const gfx::GlFormat gl = gfx::glFormat(stored);
     const uint32_t pitch = gfx::levelPitch(gl, width);
     if (fileFormat != D3DFMT_R8G8B8 && pitch == rowBytes) {
-        // Rows the file stores as the texture lays them out: one copy, no clearing first.
-        out.assign(in, in + size_t(pitch) * rows * depth);
-        return;
+        const size_t bytes = size_t(pitch) * rows * depth;
+        if (storage == DdsLevels::InFile) return SurfaceBytes::borrowed(in, bytes);
+        return std::vector<uint8_t>(in, in + bytes);
     }
-    out.assign(size_t(pitch) * rows * depth, 0);
+    std::vector<uint8_t> out(size_t(pitch) * rows * depth, 0);
     for (uint32_t row = 0; row < rows * depth; ++row) {
         const uint8_t* from = in + size_t(row) * rowBytes;
         uint8_t* to = out.data() + size_t(row) * pitch;
@@ -170,6 +171,7 @@ void storeLevel(D3DFORMAT fileFormat, const uint8_t* in, uint32_t rowBytes, uint
             std::memcpy(to, from, rowBytes);
         }
     }
+    return out;
 }
 
 bool readPixelFormat(ByteReader& in, PixelFormat& pf) {
@@ -191,7 +193,7 @@ bool isDds(const void* bytes, size_t size) {
     return magic == kMagic;
 }
 
-bool readDds(const void* bytes, size_t size, DdsImage& image, std::string& error) {
+bool readDds(const void* bytes, size_t size, DdsImage& image, std::string& error, DdsLevels storage) {
     ByteReader in(bytes, size);
     if (in.u32() != kMagic) {
         error += "not a DDS file (no \"DDS \" signature)";
@@ -272,7 +274,7 @@ bool readDds(const void* bytes, size_t size, DdsImage& image, std::string& error
     }
     uint32_t full = 1;
     for (uint32_t edge = std::max({width, height, depth}); edge > 1; edge /= 2) ++full;
-    const uint32_t levels = (flags & kFlagMipCount) && mipField > 0 ? std::min(mipField, full) : 1;
+    const uint32_t levelCount = (flags & kFlagMipCount) && mipField > 0 ? std::min(mipField, full) : 1;
 
     const D3DFORMAT stored = format == D3DFMT_R8G8B8 ? D3DFMT_X8R8G8B8 : format;
     image = DdsImage{};
@@ -281,10 +283,10 @@ bool readDds(const void* bytes, size_t size, DdsImage& image, std::string& error
     image.width = width;
     image.height = height;
     image.depth = depth;
-    image.levels = levels;
-    image.surfaces.resize(size_t(image.faces()) * levels);
+    image.levels = levelCount;
+    image.surfaces.resize(size_t(image.faces()) * levelCount);
     for (uint32_t face = 0; face < image.faces(); ++face)
-        for (uint32_t level = 0; level < levels; ++level) {
+        for (uint32_t level = 0; level < levelCount; ++level) {
             const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level),
                            d = std::max(1u, depth >> level);
             uint32_t rowBytes = 0, rows = 0;
@@ -299,7 +301,8 @@ bool readDds(const void* bytes, size_t size, DdsImage& image, std::string& error
                 image = DdsImage{};
                 return false;
             }
-            storeLevel(format, data, rowBytes, rows, d, w, image.surfaces[face * levels + level], stored);
+            image.surfaces[face * levelCount + level] =
+                storeLevel(format, data, rowBytes, rows, d, w, stored, storage);
         }
     return true;
 }
@@ -351,7 +354,7 @@ bool writeDds(const DdsImage& image, std::vector<uint8_t>& bytes, std::string& e
                            d = std::max(1u, image.depth >> level);
             fileLevelBytes(image.format, w, h, d, rowBytes, rows);
             const uint32_t pitch = gfx::levelPitch(gl, w);
-            const std::vector<uint8_t>& surface = image.surface(face, level);
+            const SurfaceBytes& surface = image.surface(face, level);
             for (uint32_t row = 0; row < rows * d; ++row) {
                 const uint8_t* from = surface.data() + size_t(row) * pitch;
                 bytes.insert(bytes.end(), from, from + rowBytes);

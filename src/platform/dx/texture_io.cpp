@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "platform/dx/dds.h"
+#include "platform/dx/dxt_black_end_points.h"
 #include "platform/dx/image.h"
 #include "platform/dx/pixel_codec.h"
 #include "platform/gfx/cube_texture.h"
@@ -44,7 +45,8 @@ bool readSource(const void* bytes, size_t size, Source& source, std::string& err
     }
     if (isDds(bytes, size)) {
         source.fileFormat = D3DXIFF_DDS;
-        return readDds(bytes, size, source.pictures, error);
+        // The caller's bytes outlive the source: levels the texture takes as they are need no copy.
+        return readDds(bytes, size, source.pictures, error, DdsLevels::InFile);
     }
     Image image;
     // The decoders write the device's B, G, R, A order directly.
@@ -127,32 +129,49 @@ void applyKey(std::vector<Texel>& texels, D3DCOLOR key) {
         if (keyed(t, key)) t = Texel{};
 }
 
-// Whether a block of a DXT level has an end point of 0 (black): only such a block can decode to an opaque
-// black texel, since the colours between two end points are black only when both are. The end points
-// are the low 32 bits of the block's colour word, tested as two 16-bit lanes (a lane is zero when
-// subtracting one borrows into its top bit). `Stride` is the block's size in 64-bit words; a constant
-// stride and no branches let the loop vectorize, so the common case of no such block costs little.
-template <size_t Stride>
-bool anyBlackEndPoint(const std::vector<uint8_t>& bytes, size_t colourOffset) {
-    uint64_t borrows = 0;
-    const size_t words = bytes.size() / 8;
-    for (size_t i = colourOffset / 8; i < words; i += Stride) {
-        uint64_t word;
-        std::memcpy(&word, &bytes[i * 8], 8);
-        const uint64_t ends = word & 0xffffffffu;
-        borrows |= (ends - 0x00010001u) & ~ends;
+// Whether any 32-bit texel of the level equals `key`; a plain pass over the level that vectorizes, so a
+// level borrowed from the file is copied only when the key changes it.
+bool anyTexelEquals(const SurfaceBytes& level, uint32_t key) {
+    using Texel32 [[gnu::may_alias]] = uint32_t;
+    const auto* texels = reinterpret_cast<const Texel32*>(level.data());
+    bool found = false;
+    for (size_t i = 0, n = level.size() / 4; i < n; ++i) found |= texels[i] == key;
+    return found;
+}
+
+// The colour key on the blocks of a DXT level: a block is decoded and re-encoded only where a texel
+// matches; for the usual opaque black key only blocks with a black end point can, and a level without
+// any such block is not looked at block by block. The level becomes a copy of its own at the first block
+// that changes.
+void applyKeyToBlocks(D3DFORMAT format, SurfaceBytes& level, D3DCOLOR key) {
+    const bool blackKey = key == 0xff000000u;
+    if (blackKey && !anyBlackEndPoint(format, level.data(), level.size())) return;
+    const size_t blockBytes = gfx::glFormat(format).bytesPerPixel,
+                 colourOffset = format == D3DFMT_DXT1 ? 0 : 8;
+    uint8_t* changed = nullptr;  // the level's own bytes, once a block changed
+    for (size_t at = 0; at + blockBytes <= level.size(); at += blockBytes) {
+        const uint8_t* colour = level.data() + at + colourOffset;
+        if (blackKey && (colour[0] | colour[1]) != 0 && (colour[2] | colour[3]) != 0) continue;
+        uint32_t argb[16];
+        decodeDxtBlock(format, level.data() + at, argb);
+        bool matched = false;
+        for (uint32_t& texel : argb)
+            if (texel == key) texel = 0, matched = true;
+        if (!matched) continue;
+        if (!changed) changed = level.writable().data();
+        encodeDxtBlock(format, argb, changed + at);
     }
-    return (borrows & 0x80008000u) != 0;
 }
 
 // The colour key applied to a level already in its final format. 32-bit ARGB compares texels directly;
-// DXT blocks are decoded and re-encoded only where a texel matches (for the usual opaque black key, only
-// blocks with a black end point can); other formats go through texels.
-void applyKeyInPlace(D3DFORMAT format, std::vector<uint8_t>& bytes, LevelSize size, D3DCOLOR key) {
+// DXT levels go block by block; other formats go through texels. A level borrowed from the file is
+// copied only when the key changes it.
+void applyKeyToLevel(D3DFORMAT format, SurfaceBytes& level, LevelSize size, D3DCOLOR key) {
     if (!key) return;
-    const gfx::GlFormat gl = gfx::glFormat(format);
     if (format == D3DFMT_A8R8G8B8) {
+        if (level.isBorrowed() && !anyTexelEquals(level, key)) return;
         // Whole texels at a time: the level's rows are 4-byte texels without padding.
+        std::vector<uint8_t>& bytes = level.writable();
         using Texel32 [[gnu::may_alias]] = uint32_t;
         auto* texels = reinterpret_cast<Texel32*>(bytes.data());
         // A select rather than a conditional store, so the loop vectorizes.
@@ -162,29 +181,13 @@ void applyKeyInPlace(D3DFORMAT format, std::vector<uint8_t>& bytes, LevelSize si
         }
         return;
     }
-    if (gl.compressed) {
-        const bool blackKey = key == 0xff000000u;
-        const size_t colourOffset = format == D3DFMT_DXT1 ? 0 : 8;
-        const bool mayMatch = gl.bytesPerPixel == 8 ? anyBlackEndPoint<1>(bytes, colourOffset)
-                                                    : anyBlackEndPoint<2>(bytes, colourOffset);
-        if (blackKey && !mayMatch) return;
-        for (size_t at = 0; at + gl.bytesPerPixel <= bytes.size(); at += gl.bytesPerPixel) {
-            uint8_t* block = &bytes[at];
-            const uint8_t* colour = block + colourOffset;
-            if (blackKey && (colour[0] | colour[1]) != 0 && (colour[2] | colour[3]) != 0) continue;
-            uint32_t argb[16];
-            decodeDxtBlock(format, block, argb);
-            bool changed = false;
-            for (uint32_t& texel : argb)
-                if (texel == key) texel = 0, changed = true;
-            if (changed) encodeDxtBlock(format, argb, block);
-        }
-        return;
-    }
+    if (gfx::glFormat(format).compressed) return applyKeyToBlocks(format, level, key);
     std::vector<Texel> texels;
-    decodeLevel(format, bytes.data(), size.width, size.height, size.depth, texels);
+    decodeLevel(format, level.data(), size.width, size.height, size.depth, texels);
     applyKey(texels, key);
-    encodeLevel(format, texels, size.width, size.height, size.depth, bytes);
+    std::vector<uint8_t> keyed;
+    encodeLevel(format, texels, size.width, size.height, size.depth, keyed);
+    level = std::move(keyed);
 }
 
 // Weights of source texels for one destination texel along one axis: a triangle (tent) as wide as the
@@ -277,12 +280,12 @@ std::vector<Texel> boxDown(const std::vector<Texel>& in, LevelSize from, LevelSi
 
 // The same box average on 32-bit texels of four 8-bit channels, rounding to nearest: the common case of
 // pictures loaded as A8R8G8B8 or X8R8G8B8 stays out of floating point.
-void boxDown8888(const std::vector<uint8_t>& in, LevelSize from, LevelSize to, std::vector<uint8_t>& out) {
+void boxDown8888(const uint8_t* in, LevelSize from, LevelSize to, std::vector<uint8_t>& out) {
     const size_t inPitch = size_t(from.width) * 4, outPitch = size_t(to.width) * 4;
     out.resize(outPitch * to.height);
     const uint32_t sx = from.width > to.width ? 2 : 1, sy = from.height > to.height ? 2 : 1;
     for (uint32_t y = 0; y < to.height; ++y) {
-        const uint8_t* row0 = in.data() + size_t(y * sy) * inPitch;
+        const uint8_t* row0 = in + size_t(y * sy) * inPitch;
         const uint8_t* row1 = row0 + (sy == 2 ? inPitch : 0);
         uint8_t* target = out.data() + size_t(y) * outPitch;
         if (sx == 2) {
@@ -313,14 +316,13 @@ struct LevelPlan {
 };
 
 // The levels of one face in the plan's format. A file level the texture takes unchanged is moved out of
-// `source` when `take` (its last use).
-std::vector<std::vector<uint8_t>> buildFace(DdsImage& source, uint32_t face, const LevelPlan& plan,
-                                            bool take) {
+// `source` when `take` (its last use); one the file bytes hold stays borrowed from them.
+std::vector<SurfaceBytes> buildFace(DdsImage& source, uint32_t face, const LevelPlan& plan, bool take) {
     auto fileLevel = [&](uint32_t level) {
-        std::vector<uint8_t>& surface = source.surfaces[face * source.levels + level];
+        SurfaceBytes& surface = source.surfaces[face * source.levels + level];
         return take ? std::move(surface) : surface;
     };
-    std::vector<std::vector<uint8_t>> levels(plan.levels);
+    std::vector<SurfaceBytes> levels(plan.levels);
     const LevelSize fileTop{source.width, source.height, source.depth};
     const bool sameTop = fileTop.width == plan.size.width && fileTop.height == plan.size.height &&
                          fileTop.depth == plan.size.depth;
@@ -332,16 +334,18 @@ std::vector<std::vector<uint8_t>> buildFace(DdsImage& source, uint32_t face, con
         const LevelSize above = levelSize(plan.size, level ? level - 1 : 0);
         if (sameTop && level < source.levels && source.format == plan.format) {
             levels[level] = fileLevel(level);
-            applyKeyInPlace(plan.format, levels[level], size, plan.colorKey);
+            applyKeyToLevel(plan.format, levels[level], size, plan.colorKey);
             texels.clear();
         } else if (level == 0 && sameTop && fast8888 &&
                    (source.format == D3DFMT_A8R8G8B8 || source.format == D3DFMT_X8R8G8B8)) {
             levels[0] = fileLevel(0);
-            if (plan.format == D3DFMT_A8R8G8B8 && source.format == D3DFMT_X8R8G8B8)
-                for (size_t i = 3; i < levels[0].size(); i += 4) levels[0][i] = 0xff;
-            applyKeyInPlace(plan.format, levels[0], size, plan.colorKey);
+            if (plan.format == D3DFMT_A8R8G8B8 && source.format == D3DFMT_X8R8G8B8) {
+                std::vector<uint8_t>& bytes = levels[0].writable();
+                for (size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 0xff;
+            }
+            applyKeyToLevel(plan.format, levels[0], size, plan.colorKey);
         } else if (level > 0 && fast8888) {
-            boxDown8888(levels[level - 1], above, size, levels[level]);
+            boxDown8888(levels[level - 1].data(), above, size, levels[level].writable());
         } else {
             if (level == 0) {
                 decodeLevel(source.format, source.surface(face, 0).data(), fileTop.width, fileTop.height,
@@ -354,13 +358,33 @@ std::vector<std::vector<uint8_t>> buildFace(DdsImage& source, uint32_t face, con
                                 texels);
                 texels = boxDown(texels, above, size);
             }
-            encodeLevel(plan.format, texels, size.width, size.height, size.depth, levels[level]);
+            encodeLevel(plan.format, texels, size.width, size.height, size.depth, levels[level].writable());
         }
     }
     return levels;
 }
 
 // ---- [creation] ----
+
+// Whether every level of the texture is the file's own level as it is (a DDS file of the texture's size
+// and format with at least as many levels). The levels then go to the device straight from the file
+// bytes, each keyed right before its upload, while its bytes are still in the cache for the driver.
+bool takesFileLevelsAsTheyAre(const DdsImage& source, const LevelPlan& plan) {
+    return source.type == D3DRTYPE_TEXTURE && source.width == plan.size.width &&
+           source.height == plan.size.height && source.depth == plan.size.depth &&
+           source.format == plan.format && source.levels >= plan.levels;
+}
+
+gfx::Texture* createFromFileLevels(DdsImage& source, const LevelPlan& plan, DWORD usage, D3DPOOL pool) {
+    return gfx::Texture::createFromLevels(
+        plan.size.width, plan.size.height, plan.levels, usage, plan.format, pool,
+        [&](uint32_t, uint32_t level) -> const void* {
+            if (level >= plan.levels) return nullptr;  // the device's own chain of an AUTOGENMIPMAP texture
+            SurfaceBytes& surface = source.surfaces[level];
+            applyKeyToLevel(plan.format, surface, levelSize(plan.size, level), plan.colorKey);
+            return surface.data();
+        });
+}
 
 D3DXIMAGE_INFO infoOf(const Source& source) {
     const DdsImage& p = source.pictures;
@@ -370,7 +394,7 @@ D3DXIMAGE_INFO infoOf(const Source& source) {
 // The planned levels of `faces` faces, face-major, and pointers to them for the texture's creation.
 // `sameSourceForAllFaces`: every face shows the file's one picture (a plain picture made a cube).
 struct BuiltLevels {
-    std::vector<std::vector<std::vector<uint8_t>>> faces;
+    std::vector<std::vector<SurfaceBytes>> faces;
     std::vector<const void*> pointers;
 };
 
@@ -421,10 +445,15 @@ gfx::Texture* createTextureFromFileInMemoryEx(const void* bytes, size_t size, ui
     plan.format = resolveFormat(format, p.format, colorKey);
     plan.colorKey = colorKey;
     plan.filter = filter;
-    const BuiltLevels levels = buildLevels(source.pictures, plan, 1, false);
-    gfx::Texture* texture =
-        finish(gfx::Texture::create(plan.size.width, plan.size.height, plan.levels, usage, plan.format, pool,
-                                    levels.pointers.data(), plan.levels));
+    gfx::Texture* texture = nullptr;
+    if (takesFileLevelsAsTheyAre(source.pictures, plan)) {
+        texture = createFromFileLevels(source.pictures, plan, usage, pool);
+    } else {
+        const BuiltLevels levels = buildLevels(source.pictures, plan, 1, false);
+        texture = gfx::Texture::create(plan.size.width, plan.size.height, plan.levels, usage, plan.format,
+                                       pool, levels.pointers.data(), plan.levels);
+    }
+    texture = finish(texture);
     if (!texture)
         return failed(texture, error,
                       "cannot create a texture of " + std::to_string(plan.size.width) + "x" +

@@ -34,6 +34,15 @@ private:
     GLint previous_ = 0;
 };
 
+// Immutable storage came with OpenGL 4.2; older drivers may offer it as an extension. The version comes
+// as two integers: cheaper than parsing the version string on every texture.
+bool hasTextureStorage() {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    return major > 4 || (major == 4 && minor >= 2) || epoxy_has_gl_extension("GL_ARB_texture_storage");
+}
+
 void clearGlErrors() {
     for (int stale = 0; stale < 16 && glGetError() != GL_NO_ERROR; ++stale) {
     }
@@ -69,6 +78,17 @@ size_t BaseTexture::levelSize(uint32_t level) const {
 bool BaseTexture::allocate(D3DRESOURCETYPE type, uint32_t width, uint32_t height, uint32_t depth,
                            uint32_t levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                            const void* const* initial, uint32_t initialLevels) {
+    LevelSource source;
+    if (initial)
+        source = [initial, initialLevels](uint32_t face, uint32_t level) -> const void* {
+            return level < initialLevels ? initial[face * initialLevels + level] : nullptr;
+        };
+    return allocateFrom(type, width, height, depth, levels, usage, format, pool, source);
+}
+
+bool BaseTexture::allocateFrom(D3DRESOURCETYPE type, uint32_t width, uint32_t height, uint32_t depth,
+                               uint32_t levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                               const LevelSource& source) {
     gl_ = glFormat(format);
     if (!gl_.internalFormat || width == 0 || height == 0 || depth == 0) return false;
     // Compressed pictures are stored in blocks; a volume of blocks is not offered.
@@ -91,14 +111,38 @@ bool BaseTexture::allocate(D3DRESOURCETYPE type, uint32_t width, uint32_t height
     clearGlErrors();
     glGenTextures(1, &name_);
     ScopedBinding bind(target_, name_);
+    // Blocks are only ever loaded from files, never drawn into or re-specified: their storage can be
+    // immutable, which the driver allocates once for every level instead of level by level.
+    if (gl_.compressed && hasTextureStorage())
+        allocateImmutable(source);
+    else
+        allocateLevelByLevel(source);
+    if (gl_.swizzle != GlFormat{}.swizzle)
+        glTexParameteriv(target_, GL_TEXTURE_SWIZZLE_RGBA, gl_.swizzle.data());
+    // A size the driver cannot hold fails here rather than at the first draw.
+    return glGetError() == GL_NO_ERROR;
+}
+
+void BaseTexture::allocateImmutable(const LevelSource& source) {
+    glTexStorage2D(target_, GLsizei(storedLevels_), gl_.internalFormat, GLsizei(width_), GLsizei(height_));
+    if (!source) return;
+    for (uint32_t level = 0; level < storedLevels_; ++level) {
+        const uint32_t w = levelWidth(level), h = levelHeight(level);
+        for (uint32_t face = 0; face < faceCount(); ++face)
+            if (const void* data = source(face, level))
+                glCompressedTexSubImage2D(faceTarget(face), GLint(level), 0, 0, GLsizei(w), GLsizei(h),
+                                          gl_.internalFormat, GLsizei(levelBytes(gl_, w, h)), data);
+    }
+}
+
+void BaseTexture::allocateLevelByLevel(const LevelSource& source) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    for (uint32_t level = 0; level < levels; ++level) {
+    for (uint32_t level = 0; level < storedLevels_; ++level) {
         const GLsizei w = GLsizei(levelWidth(level)), h = GLsizei(levelHeight(level));
         for (uint32_t face = 0; face < faceCount(); ++face) {
             const GLenum target = faceTarget(face);
-            const void* data =
-                initial && level < initialLevels ? initial[face * initialLevels + level] : nullptr;
+            const void* data = source ? source(face, level) : nullptr;
             if (target_ == GL_TEXTURE_3D)
                 glTexImage3D(target, GLint(level), GLint(gl_.internalFormat), w, h,
                              GLsizei(levelDepth(level)), 0, gl_.format, gl_.type, data);
@@ -110,11 +154,8 @@ bool BaseTexture::allocate(D3DRESOURCETYPE type, uint32_t width, uint32_t height
                              data);
         }
     }
-    glTexParameteri(target_, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(target_, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
-    glTexParameteriv(target_, GL_TEXTURE_SWIZZLE_RGBA, gl_.swizzle.data());
-    // A size the driver cannot hold fails here rather than at the first draw.
-    return glGetError() == GL_NO_ERROR;
+    // A new texture's base level is already 0; the top of its chain is what the driver must be told.
+    glTexParameteri(target_, GL_TEXTURE_MAX_LEVEL, GLint(storedLevels_ - 1));
 }
 
 D3DSURFACE_DESC BaseTexture::levelDesc(uint32_t level) const {

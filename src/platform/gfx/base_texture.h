@@ -15,6 +15,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -47,6 +48,11 @@ struct D3DLOCKED_BOX {
     int32_t SlicePitch;
     void* pBits;
 };
+
+// The bytes of one level of one face in the locked layout (null leaves the level undefined), asked for
+// right before the level goes to the driver: work a loader still does on a level (a colour key) then
+// leaves the level's bytes in the cache for the driver's copy.
+using LevelSource = std::function<const void*(uint32_t face, uint32_t level)>;
 
 // The kind of a texture as the fixed-function programs sample it.
 enum class TextureKind : uint8_t { Planar = 1, Cube = 2, Volume = 3 };
@@ -105,6 +111,9 @@ protected:
     bool allocate(D3DRESOURCETYPE type, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
                   DWORD usage, D3DFORMAT format, D3DPOOL pool, const void* const* initial = nullptr,
                   uint32_t initialLevels = 0);
+    // The same with each level's bytes given by `source` (may be empty: no level's bytes).
+    bool allocateFrom(D3DRESOURCETYPE type, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                      DWORD usage, D3DFORMAT format, D3DPOOL pool, const LevelSource& source);
     bool validLevel(uint32_t face, uint32_t level) const {
         return face < faceCount() && level < GetLevelCount();
     }
@@ -112,6 +121,10 @@ protected:
 private:
     GLenum faceTarget(uint32_t face) const;
     void upload(uint32_t face, uint32_t level, const void* bytes);
+    // Storage for every level and face at once, filled level by level from `source`.
+    void allocateImmutable(const LevelSource& source);
+    // Storage and bytes level by level and face by face.
+    void allocateLevelByLevel(const LevelSource& source);
 
     struct Lock {
         DWORD flags = 0;

@@ -23,6 +23,16 @@ Texture* Texture::create(uint32_t width, uint32_t height, uint32_t levels, DWORD
     return texture;
 }
 
+Texture* Texture::createFromLevels(uint32_t width, uint32_t height, uint32_t levels, DWORD usage,
+                                   D3DFORMAT format, D3DPOOL pool, const LevelSource& source) {
+    auto* texture = new Texture;
+    if (!texture->allocateFrom(D3DRTYPE_TEXTURE, width, height, 1, levels, usage, format, pool, source)) {
+        texture->Release();
+        return nullptr;
+    }
+    return texture;
+}
+
 HRESULT Texture::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) const {
     if (!desc || !validLevel(0, level)) return D3DERR_INVALIDCALL;
     *desc = levelDesc(level);

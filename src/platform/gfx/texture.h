@@ -16,6 +16,9 @@ public:
     // `initial` (may be null): the first `initialLevels` levels' bytes in the locked layout.
     static Texture* create(uint32_t width, uint32_t height, uint32_t levels, DWORD usage, D3DFORMAT format,
                            D3DPOOL pool, const void* const* initial = nullptr, uint32_t initialLevels = 0);
+    // The same with each level's bytes given by `source` right before the level's upload.
+    static Texture* createFromLevels(uint32_t width, uint32_t height, uint32_t levels, DWORD usage,
+                                     D3DFORMAT format, D3DPOOL pool, const LevelSource& source);
 
     HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) const;
     // A new surface over one level; the caller releases it.

@@ -90,8 +90,8 @@ TEST_F(Dds, WriterAndReaderAgreeOnFormatsAndShapes) {
     dxt.height = 4;
     dxt.levels = 2;
     dxt.surfaces = {std::vector<uint8_t>(32), std::vector<uint8_t>(16)};
-    for (size_t i = 0; i < 32; ++i) dxt.surfaces[0][i] = uint8_t(i * 3);
-    for (size_t i = 0; i < 16; ++i) dxt.surfaces[1][i] = uint8_t(200 - i);
+    for (size_t i = 0; i < 32; ++i) dxt.surfaces[0].writable()[i] = uint8_t(i * 3);
+    for (size_t i = 0; i < 16; ++i) dxt.surfaces[1].writable()[i] = uint8_t(200 - i);
     DdsImage volume;
     volume.type = D3DRTYPE_VOLUMETEXTURE;
     volume.format = D3DFMT_L8;
@@ -99,7 +99,7 @@ TEST_F(Dds, WriterAndReaderAgreeOnFormatsAndShapes) {
     volume.height = 2;
     volume.depth = 2;
     volume.surfaces = {std::vector<uint8_t>(16)};
-    for (size_t i = 0; i < 16; ++i) volume.surfaces[0][i] = i % 4 == 3 ? 0 : uint8_t(i + 1);
+    for (size_t i = 0; i < 16; ++i) volume.surfaces[0].writable()[i] = i % 4 == 3 ? 0 : uint8_t(i + 1);
     for (const DdsImage* image : {&dxt, &volume}) {
         std::vector<uint8_t> bytes;
         std::string error;
@@ -119,6 +119,70 @@ TEST_F(Dds, WriterAndReaderAgreeOnFormatsAndShapes) {
     EXPECT_EQ(std::string(bytes.begin() + 84, bytes.begin() + 88), "DXT5");
     writeDds(volume, bytes, error);
     EXPECT_EQ(bytes.size(), 128u + 3 * 2 * 2);
+}
+
+// Read with DdsLevels::InFile, the levels whose file rows are the device's layout refer to the file's
+// bytes; 24-bit pixels (widened) and rows the device pads are copies. The surfaces hold the same bytes
+// as a read that copies every level.
+TEST_F(Dds, LevelsInTheDeviceLayoutAreReadInPlace) {
+    DdsImage dxt;
+    dxt.format = D3DFMT_DXT5;
+    dxt.width = 8;
+    dxt.height = 4;
+    dxt.levels = 2;
+    dxt.surfaces = {std::vector<uint8_t>(32), std::vector<uint8_t>(16)};
+    for (size_t i = 0; i < 32; ++i) dxt.surfaces[0].writable()[i] = uint8_t(i * 5 + 1);
+    for (size_t i = 0; i < 16; ++i) dxt.surfaces[1].writable()[i] = uint8_t(90 + i);
+    DdsImage padded;  // L8 rows of 3 bytes, 4 apart in the device's layout
+    padded.format = D3DFMT_L8;
+    padded.width = 3;
+    padded.height = 2;
+    padded.surfaces = {std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}};
+    std::vector<uint8_t> dxtFile, paddedFile, rgbFile;
+    std::string error;
+    ASSERT_TRUE(writeDds(dxt, dxtFile, error)) << error;
+    ASSERT_TRUE(writeDds(padded, paddedFile, error)) << error;
+    // The same 2 x 2 picture as 24-bit pixels: the header of an X8R8G8B8 file with 24-bit masks.
+    DdsImage wide;
+    wide.format = D3DFMT_X8R8G8B8;
+    wide.width = wide.height = 2;
+    wide.surfaces = {std::vector<uint8_t>{1, 2, 3, 0xff, 4, 5, 6, 0xff, 7, 8, 9, 0xff, 10, 11, 12, 0xff}};
+    ASSERT_TRUE(writeDds(wide, rgbFile, error)) << error;
+    const uint32_t bits = 24;
+    std::memcpy(&rgbFile[88], &bits, 4);
+    std::vector<uint8_t> narrowed(rgbFile.begin(), rgbFile.begin() + 128);
+    for (size_t texel = 0; texel < 4; ++texel)
+        for (size_t channel = 0; channel < 3; ++channel)
+            narrowed.push_back(rgbFile[128 + texel * 4 + channel]);
+
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* file;
+        bool inPlace;
+    };
+    for (const Case& c : {Case{"DXT5", &dxtFile, true}, Case{"padded L8", &paddedFile, false},
+                          Case{"24-bit", &narrowed, false}}) {
+        DdsImage copied, borrowed;
+        ASSERT_TRUE(readDds(c.file->data(), c.file->size(), copied, error)) << c.name << ": " << error;
+        ASSERT_TRUE(readDds(c.file->data(), c.file->size(), borrowed, error, DdsLevels::InFile))
+            << c.name << ": " << error;
+        EXPECT_EQ(borrowed.surfaces, copied.surfaces) << c.name;
+        const uint8_t* begin = c.file->data();
+        const uint8_t* end = begin + c.file->size();
+        for (const SurfaceBytes& surface : borrowed.surfaces) {
+            EXPECT_EQ(surface.isBorrowed(), c.inPlace) << c.name;
+            EXPECT_EQ(surface.data() >= begin && surface.data() < end, c.inPlace) << c.name;
+        }
+        for (const SurfaceBytes& surface : copied.surfaces) EXPECT_FALSE(surface.isBorrowed()) << c.name;
+    }
+    // A borrowed surface asked for writing becomes a copy: the file's bytes stay as they were.
+    DdsImage image;
+    ASSERT_TRUE(readDds(dxtFile.data(), dxtFile.size(), image, error, DdsLevels::InFile));
+    const std::vector<uint8_t> before = dxtFile;
+    image.surfaces[0].writable()[0] ^= 0xff;
+    EXPECT_FALSE(image.surfaces[0].isBorrowed());
+    EXPECT_EQ(dxtFile, before);
+    EXPECT_EQ(image.surfaces[0][0], uint8_t(before[128] ^ 0xff));
 }
 
 // Every prefix of a valid file, and headers that promise more than any file holds, are refused with a

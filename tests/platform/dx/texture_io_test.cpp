@@ -5,7 +5,9 @@
 #include <stb/stb_image_write.h>
 #include <cstring>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -186,7 +188,7 @@ TEST_F(TextureLoading, DxtFilesKeepTheirFormatAndTakeTheKey) {
     // colour 1 white) and uses it in its left column only.
     image.width = 8;
     image.surfaces = {{0x00, 0xf8, 0x1f, 0x00, 0, 0, 0, 0, 0x00, 0x00, 0xff, 0xff, 0x55, 0x55, 0x55, 0x55}};
-    for (int row = 0; row < 4; ++row) image.surfaces[0][12 + row] = 0b01010100;
+    for (int row = 0; row < 4; ++row) image.surfaces[0].writable()[12 + row] = 0b01010100;
     std::vector<uint8_t> second;
     ASSERT_TRUE(writeDds(image, second, error));
     gfx::Texture* keyedSecond = createTextureFromFileInMemoryEx(
@@ -213,6 +215,81 @@ TEST_F(TextureLoading, DxtFilesKeepTheirFormatAndTakeTheKey) {
     EXPECT_EQ(texels[0], 0xff000000u);
     EXPECT_EQ(texels[4], 0xffff0000u);
     converted->Release();
+}
+
+// The raw bytes of one level as the texture holds them (whole rows of texels or blocks).
+std::vector<uint8_t> levelBytes(gfx::Texture* texture, uint32_t index) {
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(index, &desc);
+    const bool blocks = texture->gl().compressed;
+    const uint32_t rows = blocks ? (desc.Height + 3) / 4 : desc.Height;
+    gfx::D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(index, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::vector<uint8_t> out(static_cast<uint8_t*>(locked.pBits),
+                             static_cast<uint8_t*>(locked.pBits) + size_t(locked.Pitch) * rows);
+    texture->UnlockRect(index);
+    return out;
+}
+
+// The level of a DDS file whose texels the key changes becomes the loader's own copy; the levels it does
+// not change go to the texture straight from the file's bytes. Either way the texture holds what keying
+// the file's texels gives, the untouched levels and blocks byte for byte as the file has them, and the
+// file's bytes are never written.
+TEST_F(TextureLoading, KeyedLevelsAreCopiesAndTheFileStaysAsItWas) {
+    // DXT1, 8 x 8 with two levels. Level 0: block 0 has red and black end points (four-colour mode) and
+    // black on its top row; blocks 1-3 have green and blue end points. Level 1: white and blue.
+    const std::vector<uint8_t> keyedBlock{0x00, 0xf8, 0x00, 0x00, 0b01010101, 0, 0, 0};
+    const std::vector<uint8_t> plainBlock{0xe0, 0x07, 0x1f, 0x00, 0b11100100, 0b00011011, 0xff, 0x55};
+    const std::vector<uint8_t> lowerBlock{0xff, 0xff, 0x1f, 0x00, 0b01010101, 0b10101010, 0b11111111, 0};
+    DdsImage dxt;
+    dxt.format = D3DFMT_DXT1;
+    dxt.width = dxt.height = 8;
+    dxt.levels = 2;
+    std::vector<uint8_t> top = keyedBlock;
+    for (int i = 0; i < 3; ++i) top.insert(top.end(), plainBlock.begin(), plainBlock.end());
+    dxt.surfaces = {top, lowerBlock};
+    // A8R8G8B8, 2 x 2 with two levels: opaque black in level 0 only (and a half-transparent black that
+    // is not the key).
+    DdsImage argb;
+    argb.format = D3DFMT_A8R8G8B8;
+    argb.width = argb.height = 2;
+    argb.levels = 2;
+    auto texels = [](std::initializer_list<uint32_t> values) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t v : values)
+            bytes.insert(bytes.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+        return bytes;
+    };
+    argb.surfaces = {texels({0xff000000u, 0xffffffffu, 0x80000000u, 0xff010000u}), texels({0xff102030u})};
+
+    for (const DdsImage* image : {&dxt, &argb}) {
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(writeDds(*image, file, error)) << error;
+        const std::vector<uint8_t> before = file;
+        gfx::Texture* texture = createTextureFromFileInMemoryEx(
+            file.data(), file.size(), 0, 0, D3DX_FROM_FILE, 0, D3DFMT_FROM_FILE, D3DPOOL_DEFAULT,
+            D3DX_DEFAULT, D3DX_DEFAULT, 0xff000000u, nullptr, error);
+        ASSERT_NE(texture, nullptr) << error;
+        EXPECT_EQ(file, before) << "the load wrote into the file's bytes";
+        ASSERT_EQ(texture->GetLevelCount(), 2u);
+        const SurfaceBytes& lower = image->surfaces[1];
+        EXPECT_EQ(levelBytes(texture, 1), std::vector<uint8_t>(lower.data(), lower.data() + lower.size()))
+            << "the unkeyed level changed";
+        if (image == &dxt) {
+            const std::vector<uint8_t> level0 = levelBytes(texture, 0);
+            ASSERT_EQ(level0.size(), top.size());
+            EXPECT_TRUE(std::equal(level0.begin() + 8, level0.end(), top.begin() + 8))
+                << "blocks 1-3 changed";
+            uint32_t decoded[16];
+            decodeDxtBlock(D3DFMT_DXT1, level0.data(), decoded);
+            for (int i = 0; i < 16; ++i) EXPECT_EQ(decoded[i], i < 4 ? 0x00000000u : 0xffff0000u) << i;
+        } else {
+            EXPECT_EQ(level(texture, 0),
+                      (std::vector<uint32_t>{0x00000000u, 0xffffffffu, 0x80000000u, 0xff010000u}));
+        }
+        texture->Release();
+    }
 }
 
 // Damaged files of every picture format: each prefix of a valid file (and a few bytes of garbage) gives
