@@ -160,9 +160,10 @@ void startMusic(const std::string& name) {
         std::printf("AUDIO: [%s] %s\n", data::printableName(name).c_str(),
                     data::printableName(error).c_str());
         std::fflush(stdout);
-        fatalLoadError("Error loading music (" + name + ") - Abort");
+        fatalLoadError("Error loading music (" + name + ") - Abort", "music " + name + " does not load: " + error);
     }
-    if (!mixer().preBuffer(audioState.musicHandle)) fatalLoadError("Error BASS prebuf");
+    if (!mixer().preBuffer(audioState.musicHandle))
+        fatalLoadError("Error BASS prebuf", "music " + name + " cannot be buffered for playing");
     mixer().setMusicRate(audioState.musicHandle, audioState.musicSpeed);
     if (!audioState.musicPaused) mixer().play(audioState.musicHandle, false);
     // The music starts at the demo time of this call: the frame loop moves its clock so that the time

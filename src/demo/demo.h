@@ -113,6 +113,8 @@ public:
 
     // Calls every scene's `init` once, advancing the loading bar.
     void startScenes();
+    // Calls `scene`'s `init` now at time `t`, as a frame would, and marks it done.
+    void initScene(Scene& scene, float t);
     // Runs the four passes of one frame at the host's time.
     void renderFrame();
 

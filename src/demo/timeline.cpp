@@ -122,6 +122,11 @@ void Demo::startScenes() {
     loading = false;
 }
 
+void Demo::initScene(Scene& scene, float t) {
+    callSaved(host, scene, script::EntryKind::Init, t);
+    scene.initDone = true;
+}
+
 // ---- frame helpers ----
 
 void Demo::applySceneTransform(const Scene& scene) {

@@ -4,7 +4,9 @@
 
 #include "data/database.h"
 #include "demo/demo.h"
+#include "demo/demo_state.h"
 #include "engine/engine.h"
+#include "engine/fatal_error.h"
 #include "render/render_state.h"
 #include "script/script_host.h"
 
@@ -45,6 +47,23 @@ struct ProcessWideTimelineState {
         render::renderState.prtPool = std::move(prtPool);
     }
 };
+
+// Runs the inits of the scenes `fresh` loaded while `demo` still plays its own: scene queries in them see
+// the new timeline, and a file one asks for that does not load leaves `demo` untouched. Load failures go
+// to `failures`.
+void startScenesBeforeTakeover(Demo& fresh, Demo& demo, std::string& failures) {
+    Demo* const shown = demoState.scriptDemo;
+    if (shown == &demo) demoState.scriptDemo = &fresh;
+    fresh.showLoadingProgress = demo.showLoadingProgress;
+    RecoverableLoadFailures loads;
+    try {
+        fresh.startScenes();
+    } catch (const LoadFailure&) {
+        // Raised outside a script call; `loads` has the report.
+    }
+    demoState.scriptDemo = shown;
+    failures = loads.failures();
+}
 
 }  // namespace
 
@@ -89,11 +108,26 @@ bool reloadTimeline(Demo& demo, const std::string& fileName, std::string& error,
         note("scene " + scene + ": scriplet " + why);
     };
     fresh.onScripletRead = demo.onScripletRead;
-    const bool loaded = fresh.load(fileName);
+    bool loaded = false;
+    {
+        // Global initialisers run as the scriplets compile.
+        RecoverableLoadFailures loads;
+        try {
+            loaded = fresh.load(fileName);
+        } catch (const LoadFailure&) {
+            loaded = false;
+        }
+        if (!loads.failures().empty()) note(loads.failures());
+    }
     if (includesRead) {
         *includesRead = fresh.includedFiles;
         includesRead->insert(complained.begin(), complained.end());
         includesRead->erase(fileName);
+    }
+    if (loaded && problems.empty()) {
+        std::string failures;
+        startScenesBeforeTakeover(fresh, demo, failures);
+        if (!failures.empty()) note(failures);
     }
     if (!loaded || !problems.empty()) {
         // The fresh demo's modules go; the old timeline gets its own back untouched.
@@ -103,9 +137,8 @@ bool reloadTimeline(Demo& demo, const std::string& fileName, std::string& error,
         while (!error.empty() && error.back() == '\n') error.pop_back();
         return false;
     }
-    demo.adoptTimelineOf(fresh);
-    kept = {};  // the old modules end here, after nothing refers to them any more
-    demo.startScenes();
+    demo.adoptTimelineOf(fresh);  // every scene's init ran already
+    kept = {};                     // the old modules end here, after nothing refers to them any more
     return true;
 }
 

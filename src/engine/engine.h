@@ -18,6 +18,7 @@ class ZorDatabase;
 namespace gfx {
 class Device;
 }
+class RecoverableLoadFailures;
 
 struct Engine {
     gfx::Device* device = nullptr;
@@ -43,6 +44,10 @@ struct Engine {
     bool setTimeRequested = false;
     float setTimeValue = 0.0f;
     bool endRequested = false;
+
+    // The innermost scope in which a loader's failure is reported instead of ending the process (a live
+    // reload running new scene code); null otherwise (engine/fatal_error.h).
+    RecoverableLoadFailures* recoverableLoadFailures = nullptr;
 };
 
 extern Engine engine;

@@ -423,6 +423,46 @@ TEST_F(PlayerProcess, ALooseDemoReloadsAChangedTextureIntoTheHandleThatHoldsIt) 
         << "fixed: the new picture";
 }
 
+TEST_F(PlayerProcess, AReloadedScripletWhoseInitAsksForAMissingTextureLeavesTheOldOneRunning) {
+    looseDemo(folder, describe({{"clear 0 -1"}}));
+    writeText(folder / "s.as", clearScriplet("1, 0, 0"));
+    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
+                                     "86000", "--size", "8x8"});
+    const fs::path frames = folder / "frames";
+    ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
+
+    const std::string scriplet = (fs::canonical(folder) / "s.as").string();
+    const std::string drawsPicture =
+        "texture picture;\n"
+        "void init() { picture = createTextureFromFile(\"p.bmp\"); }\n"
+        "void render(float t) { picture.renderOverlay(0, 0); }\n";
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "s.as", drawsPicture, scriplet + ": not reloaded", 1),
+              0xffff0000u)
+        << "the player goes on with the old colour";
+    const std::string log = player.log();
+    EXPECT_NE(log.find("texture p.bmp does not load: p.bmp"), std::string::npos)
+        << "the file and the reason: " << log;
+    EXPECT_EQ(log.find("Demo Error"), std::string::npos) << log;
+
+    // The scriplet is saved again once the picture exists: the version that failed now starts.
+    writeText(folder / "p.bmp", bmpOfColour(0, 255, 0));
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "s.as", drawsPicture, "reloaded " + scriplet, 1),
+              0xff00ff00u)
+        << "the new version, with its picture";
+    // A fixed scriplet (one that asks for nothing missing) comes in the same way after another failure.
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "s.as",
+                                "mesh shape;\nvoid init() { shape = createMeshFromFile(\"gone.x\"); }\n" +
+                                    clearScriplet("0, 0, 1"),
+                                scriplet + ": not reloaded", 2),
+              0xff00ff00u)
+        << "a missing mesh keeps the picture version running";
+    EXPECT_NE(player.log().find("mesh gone.x does not load: "), std::string::npos) << player.log();
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "s.as", clearScriplet("0, 0, 1"),
+                                "reloaded " + scriplet, 2),
+              0xff0000ffu)
+        << "fixed: the new colour";
+}
+
 // A description of one layer of scenes, each "name scriplet start end".
 std::string describeScenes(const std::vector<std::string>& scenes) {
     std::string text = "5\n{LAYER\n";
@@ -464,6 +504,33 @@ TEST_F(PlayerProcess, ALooseDemoReloadsAChangedDescriptionAndKeepsTheTime) {
                                 "reloaded " + description, 2),
               0xffff0000u)
         << "fixed: the new timeline";
+}
+
+TEST_F(PlayerProcess, AReloadedTimelineWhoseSceneInitAsksForAMissingTextureLeavesTheOldOnePlaying) {
+    looseDemo(folder, describeScenes({"clear s.as 0 -1"}));
+    writeText(folder / "s.as", clearScriplet("1, 0, 0"));
+    writeText(folder / "picture.as",
+              "texture picture;\n"
+              "void init() { picture = createTextureFromFile(\"p.bmp\"); }\n"
+              "void render(float t) { picture.renderOverlay(0, 0); }\n");
+    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
+                                     "86000", "--size", "8x8"});
+    const fs::path frames = folder / "frames";
+    ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
+
+    const std::string description = (fs::canonical(folder) / "main.demo").string();
+    // The picture scene lies above a scene whose init succeeds: neither may take over.
+    const std::string withPicture = describeScenes({"clear2 s.as 0 -1", "picture picture.as 0 -1"});
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "main.demo", withPicture, description + ": not reloaded",
+                                1),
+              0xffff0000u)
+        << "the old timeline goes on";
+    EXPECT_NE(player.log().find("texture p.bmp does not load: p.bmp"), std::string::npos) << player.log();
+
+    writeText(folder / "p.bmp", bmpOfColour(0, 255, 0));
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "main.demo", withPicture, "reloaded " + description, 1),
+              0xff00ff00u)
+        << "with the picture there, the new timeline";
 }
 
 TEST_F(PlayerProcess, ALooseDemoReloadsTheTimelineWhenAnIncludeChanges) {

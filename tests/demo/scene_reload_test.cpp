@@ -1,5 +1,5 @@
-// A scene's scriplet swapped while the demo plays: the new version runs init and begin again at the
-// current time and keeps the extern values; a version that does not compile leaves the old one running.
+// A scene's scriplet swapped while the demo plays: the new version runs init (during the reload) and
+// begin again at the current time and keeps the extern values; a version that does not compile leaves the old one running.
 
 #include "demo/scene_reload.h"
 
@@ -30,9 +30,11 @@ TEST_F(SceneReload, TheNewVersionStartsAtTheCurrentTimeWithTheExternValues) {
     frame(5);
     EXPECT_EQ(frame(6), "a.pre;a.render;a.post;");
     std::string error;
+    test::callLog().clear();
     ASSERT_TRUE(demo::reloadScene(*demo, "a", "extern float speed = 1;\n" + recordingScriplet("v2"), error))
         << error;
-    EXPECT_EQ(frame(6.5f), "v2.init;v2.begin;v2.pre;v2.render;v2.post;");
+    EXPECT_EQ(test::callLog(), "v2.init;") << "init runs within the reload, which can still be undone there";
+    EXPECT_EQ(frame(6.5f), "v2.begin;v2.pre;v2.render;v2.post;");
     EXPECT_EQ(frame(7), "v2.pre;v2.render;v2.post;");
     std::string speed;
     ASSERT_TRUE(host->getExternText("a", "speed", speed));

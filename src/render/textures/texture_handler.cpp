@@ -36,7 +36,7 @@ bool loadPictureResource(const std::string& name, data::ZorDataHandler& handler,
     if (!engine.database || !engine.database->loadResource(name, handler, handle, 0, error, scriptDir)) {
         std::printf("TEXTURE: [%s] %s\n", data::printableName(name).c_str(),
                     data::printableName(error).c_str());
-        fatalLoadError(fatalText);
+        fatalLoadError(fatalText, "texture " + name + " does not load: " + error);
     }
     return true;
 }
