@@ -41,7 +41,22 @@ void registerPhysicsObjectType(Registrar& r) {
     registerHandleType(r, "physObject");
 }
 
+// A registered function that throws (a loader failing inside a live reload) stops the script with the
+// reason it gave rather than the engine's generic words. Called inside the engine's handler, so the
+// exception can be looked at again here; nothing leaves this function.
+void translateApplicationException(asIScriptContext* context, void*) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        context->SetException(e.what());
+    } catch (...) {
+        // The engine's generic message stands.
+    }
+}
+
 void configure(asIScriptEngine* engine) {
+    engine->SetTranslateAppExceptionCallback(asFUNCTION(translateApplicationException), nullptr,
+                                             asCALL_CDECL);
     // Scriplets pass values by "&inout" and "&out" reference (int, float, string, vector3 ...).
     engine->SetEngineProperty(asEP_ALLOW_UNSAFE_REFERENCES, true);
     // Global initialisers run later in the host's context, under the watchdog.

@@ -442,6 +442,8 @@ TEST_F(PlayerProcess, AReloadedScripletWhoseInitAsksForAMissingTextureLeavesTheO
     const std::string log = player.log();
     EXPECT_NE(log.find("texture p.bmp does not load: p.bmp"), std::string::npos)
         << "the file and the reason: " << log;
+    EXPECT_NE(log.find("exception in void init(), line 2: texture p.bmp does not load"), std::string::npos)
+        << "the script's place, with the loader's reason: " << log;
     EXPECT_EQ(log.find("Demo Error"), std::string::npos) << log;
 
     // The scriplet is saved again once the picture exists: the version that failed now starts.
@@ -449,7 +451,8 @@ TEST_F(PlayerProcess, AReloadedScripletWhoseInitAsksForAMissingTextureLeavesTheO
     EXPECT_EQ(colourAfterSaving(player, frames, folder / "s.as", drawsPicture, "reloaded " + scriplet, 1),
               0xff00ff00u)
         << "the new version, with its picture";
-    // A fixed scriplet (one that asks for nothing missing) comes in the same way after another failure.
+    // A missing mesh, and a missing picture asked for by a global's initialiser, fail the same way; a
+    // fixed scriplet (one that asks for nothing missing) comes in after them.
     EXPECT_EQ(colourAfterSaving(player, frames, folder / "s.as",
                                 "mesh shape;\nvoid init() { shape = createMeshFromFile(\"gone.x\"); }\n" +
                                     clearScriplet("0, 0, 1"),
@@ -457,6 +460,12 @@ TEST_F(PlayerProcess, AReloadedScripletWhoseInitAsksForAMissingTextureLeavesTheO
               0xff00ff00u)
         << "a missing mesh keeps the picture version running";
     EXPECT_NE(player.log().find("mesh gone.x does not load: "), std::string::npos) << player.log();
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "s.as",
+                                "texture other = createTextureFromFile(\"q.bmp\");\n" + clearScriplet("0, 0, 1"),
+                                scriplet + ": not reloaded", 3),
+              0xff00ff00u)
+        << "a global's initialiser keeps the picture version running";
+    EXPECT_NE(player.log().find("texture q.bmp does not load: q.bmp"), std::string::npos) << player.log();
     EXPECT_EQ(colourAfterSaving(player, frames, folder / "s.as", clearScriplet("0, 0, 1"),
                                 "reloaded " + scriplet, 2),
               0xff0000ffu)
