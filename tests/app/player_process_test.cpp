@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 const std::string kPlayer = DP_BINARY_DIR "/src/app/demoplayer";
 const std::string kShowcase = DP_SOURCE_DIR "/examples/showcase";
 constexpr const char* kDescription = "5\n{LAYER\n}LAYER\n{TIMETAGS\n}TIMETAGS\n-\n{LIGHTS\n}LIGHTS\n";
+// Scene "clear" playing s.as for ever.
+constexpr const char* kOneScene =
+    "5\n{LAYER\n{SCENE\nclear s.as 0 -1 0 0 0\n}SCENE\n}LAYER\n{TIMETAGS\n}TIMETAGS\n-\n{LIGHTS\n}LIGHTS\n";
 
 struct ProcessRun {
     int exitCode = -1;
@@ -136,6 +139,22 @@ TEST_F(PlayerProcess, StartUpFailuresReportTheirTextAndExitCode) {
          },
          "main.demo --screenshot 0 shot.png", "", 255,
          "Demo Error: Error loading texture (loader.jpg) - Abort"},
+        // Only a live reload survives a scene's missing file; starting and playing do not.
+        {"scene init asks for a missing picture",
+         [](PlayerProcess& t) {
+             t.looseDemo(t.folder, kOneScene);
+             writeText(t.folder / "s.as",
+                       "texture p;\nvoid init() { p = createTextureFromFile(\"p.bmp\"); }\n"
+                       "void render(float t) {}\n");
+         },
+         "main.demo --screenshot 0 shot.png", "", 255, "Demo Error: Error loading texture (p.bmp) - Abort"},
+        {"scene render asks for a missing mesh",
+         [](PlayerProcess& t) {
+             t.looseDemo(t.folder, kOneScene);
+             writeText(t.folder / "s.as",
+                       "mesh m;\nvoid render(float t) { m = createMeshFromFile(\"m.x\"); }\n");
+         },
+         "main.demo --screenshot 0 shot.png", "", 255, "Demo Error: Error loading mesh (m.x) - Abort"},
     };
     for (const Case& c : cases) {
         fs::remove_all(folder);
