@@ -160,7 +160,8 @@ void startMusic(const std::string& name) {
         std::printf("AUDIO: [%s] %s\n", data::printableName(name).c_str(),
                     data::printableName(error).c_str());
         std::fflush(stdout);
-        fatalLoadError("Error loading music (" + name + ") - Abort", "music " + name + " does not load: " + error);
+        fatalLoadError("Error loading music (" + name + ") - Abort",
+                       "music " + name + " does not load: " + error);
     }
     if (!mixer().preBuffer(audioState.musicHandle))
         fatalLoadError("Error BASS prebuf", "music " + name + " cannot be buffered for playing");

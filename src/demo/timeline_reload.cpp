@@ -138,7 +138,7 @@ bool reloadTimeline(Demo& demo, const std::string& fileName, std::string& error,
         return false;
     }
     demo.adoptTimelineOf(fresh);  // every scene's init ran already
-    kept = {};                     // the old modules end here, after nothing refers to them any more
+    kept = {};                    // the old modules end here, after nothing refers to them any more
     return true;
 }
 

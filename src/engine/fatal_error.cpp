@@ -16,7 +16,8 @@ void fatalError(const std::string& message) {
 }
 
 void fatalLoadError(const std::string& message, const std::string& reason) {
-    if (RecoverableLoadFailures* scope = engine.recoverableLoadFailures) {
+    RecoverableLoadFailures* scope = engine.recoverableLoadFailures;
+    if (scope && scope->coversThisThread()) {
         const std::string text = reason.empty() ? message : reason;
         scope->add(text);
         throw LoadFailure(text);

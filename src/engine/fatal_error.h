@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 // Start-up failures: caption "Exiting Demo (Failure)", exit code 1.
 [[noreturn]] void fatalError(const std::string& message);
@@ -24,9 +25,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Makes `fatalLoadError` throw instead of exiting for its lifetime (scopes nest; the innermost records).
-// Only for code that runs script entry points through the script engine, which catches the exception at
-// the native call; never around code that calls C libraries back into ours.
+// Makes `fatalLoadError` on this thread throw instead of exiting for its lifetime (scopes nest; the
+// innermost records); other threads' failures stay fatal. Only for code that runs script entry points
+// through the script engine, which catches the exception at the native call; never around code that
+// calls C libraries back into ours.
 class RecoverableLoadFailures {
 public:
     RecoverableLoadFailures();
@@ -37,8 +39,10 @@ public:
     // Every load failure since the scope began, one per line; empty when there was none.
     const std::string& failures() const { return failures_; }
     void add(const std::string& reason);
+    bool coversThisThread() const { return thread_ == std::this_thread::get_id(); }
 
 private:
     RecoverableLoadFailures* outer_;
+    std::thread::id thread_ = std::this_thread::get_id();
     std::string failures_;
 };

@@ -455,8 +455,9 @@ TEST_F(PlayerProcess, AReloadedScripletWhoseInitAsksForAMissingTextureLeavesTheO
         "texture picture;\n"
         "void init() { picture = createTextureFromFile(\"p.bmp\"); }\n"
         "void render(float t) { picture.renderOverlay(0, 0); }\n";
-    EXPECT_EQ(colourAfterSaving(player, frames, folder / "s.as", drawsPicture, scriplet + ": not reloaded", 1),
-              0xffff0000u)
+    EXPECT_EQ(
+        colourAfterSaving(player, frames, folder / "s.as", drawsPicture, scriplet + ": not reloaded", 1),
+        0xffff0000u)
         << "the player goes on with the old colour";
     const std::string log = player.log();
     EXPECT_NE(log.find("texture p.bmp does not load: p.bmp"), std::string::npos)
@@ -479,10 +480,11 @@ TEST_F(PlayerProcess, AReloadedScripletWhoseInitAsksForAMissingTextureLeavesTheO
               0xff00ff00u)
         << "a missing mesh keeps the picture version running";
     EXPECT_NE(player.log().find("mesh gone.x does not load: "), std::string::npos) << player.log();
-    EXPECT_EQ(colourAfterSaving(player, frames, folder / "s.as",
-                                "texture other = createTextureFromFile(\"q.bmp\");\n" + clearScriplet("0, 0, 1"),
-                                scriplet + ": not reloaded", 3),
-              0xff00ff00u)
+    EXPECT_EQ(
+        colourAfterSaving(player, frames, folder / "s.as",
+                          "texture other = createTextureFromFile(\"q.bmp\");\n" + clearScriplet("0, 0, 1"),
+                          scriplet + ": not reloaded", 3),
+        0xff00ff00u)
         << "a global's initialiser keeps the picture version running";
     EXPECT_NE(player.log().find("texture q.bmp does not load: q.bmp"), std::string::npos) << player.log();
     EXPECT_EQ(colourAfterSaving(player, frames, folder / "s.as", clearScriplet("0, 0, 1"),
@@ -549,15 +551,16 @@ TEST_F(PlayerProcess, AReloadedTimelineWhoseSceneInitAsksForAMissingTextureLeave
     const std::string description = (fs::canonical(folder) / "main.demo").string();
     // The picture scene lies above a scene whose init succeeds: neither may take over.
     const std::string withPicture = describeScenes({"clear2 s.as 0 -1", "picture picture.as 0 -1"});
-    EXPECT_EQ(colourAfterSaving(player, frames, folder / "main.demo", withPicture, description + ": not reloaded",
-                                1),
+    EXPECT_EQ(colourAfterSaving(player, frames, folder / "main.demo", withPicture,
+                                description + ": not reloaded", 1),
               0xffff0000u)
         << "the old timeline goes on";
     EXPECT_NE(player.log().find("texture p.bmp does not load: p.bmp"), std::string::npos) << player.log();
 
     writeText(folder / "p.bmp", bmpOfColour(0, 255, 0));
-    EXPECT_EQ(colourAfterSaving(player, frames, folder / "main.demo", withPicture, "reloaded " + description, 1),
-              0xff00ff00u)
+    EXPECT_EQ(
+        colourAfterSaving(player, frames, folder / "main.demo", withPicture, "reloaded " + description, 1),
+        0xff00ff00u)
         << "with the picture there, the new timeline";
 }
 

@@ -1,5 +1,6 @@
 // A scene's scriplet swapped while the demo plays: the new version runs init (during the reload) and
-// begin again at the current time and keeps the extern values; a version that does not compile leaves the old one running.
+// begin again at the current time and keeps the extern values; a version that does not compile leaves the old
+// one running.
 
 #include "demo/scene_reload.h"
 

@@ -120,7 +120,8 @@ MeshHandle loadMeshFile(const std::string& name, const MeshLoadOptions& options,
     const int32_t flags = options.uniqueInstance ? data::ZorDatabase::uniqueInstance : 0;
     if (!engine.database || !engine.database->loadResource(name, handler, handle, flags, error, scriptDir)) {
         std::printf("MESH: [%s] %s\n", data::printableName(name).c_str(), data::printableText(error).c_str());
-        fatalLoadError("Error loading mesh (" + name + ") - Abort", "mesh " + name + " does not load: " + error);
+        fatalLoadError("Error loading mesh (" + name + ") - Abort",
+                       "mesh " + name + " does not load: " + error);
     }
     return handle;
 }
