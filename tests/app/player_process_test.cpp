@@ -301,6 +301,14 @@ public:
         std::ifstream file(log_);
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }
+    // Waits up to a minute for the player to end by itself: its exit code, or -1 when it did not.
+    int waitForExit() {
+        int status = 0;
+        const bool ended = waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+        if (!ended) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     // Waits up to a minute for `done`; false when it never came.
     static bool waitFor(const std::function<bool()>& done) {
         for (int i = 0; i < 600; ++i) {
@@ -491,6 +499,10 @@ TEST_F(PlayerProcess, AReloadedScripletWhoseInitAsksForAMissingTextureLeavesTheO
                                 "reloaded " + scriplet, 2),
               0xff0000ffu)
         << "fixed: the new colour";
+    // The player ends by itself, so that a build with the leak checker finds what the abandoned versions
+    // left behind.
+    saveLikeAnEditor(folder / "s.as", "void render(float t) { endDemo(); }\n");
+    EXPECT_EQ(player.waitForExit(), 0) << player.log();
 }
 
 // A description of one layer of scenes, each "name scriplet start end".
@@ -562,6 +574,10 @@ TEST_F(PlayerProcess, AReloadedTimelineWhoseSceneInitAsksForAMissingTextureLeave
         colourAfterSaving(player, frames, folder / "main.demo", withPicture, "reloaded " + description, 1),
         0xff00ff00u)
         << "with the picture there, the new timeline";
+    // Ending by itself lets a build with the leak checker look at what the abandoned timeline left.
+    writeText(folder / "end.as", "void render(float t) { endDemo(); }\n");
+    saveLikeAnEditor(folder / "main.demo", describeScenes({"end end.as 0 -1"}));
+    EXPECT_EQ(player.waitForExit(), 0) << player.log();
 }
 
 TEST_F(PlayerProcess, ALooseDemoReloadsTheTimelineWhenAnIncludeChanges) {
