@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Pictures that claim more than 4 million pixels only cost time here (their rows are allocated before
     // the bytes turn out missing); the size limit itself is covered by the unit tests.
     int width = 0, height = 0, channels = 0;
-    if (size <= 1u << 20 && stbi_info_from_memory(data, int(size), &width, &height, &channels) &&
+    if (size <= 1u << 20 && dx::pnmHeaderProblem(data, size).empty() &&
+        stbi_info_from_memory(data, int(size), &width, &height, &channels) &&
         int64_t(width) * height > (int64_t(1) << 22))
         return 0;
     if (declaredPixels(data, size) > (int64_t(1) << 22)) return 0;

@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <cctype>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -176,6 +177,10 @@ bool decodeAny(const void* bytes, size_t size, Image& image, std::string& error)
         return false;
     }
     if (isBmp(bytes, size)) return decodeBmp(bytes, size, image, error, kMaxPixels);
+    if (const std::string problem = pnmHeaderProblem(bytes, size); !problem.empty()) {
+        error += problem;
+        return false;
+    }
     int width = 0, height = 0, channels = 0;
     // A package could declare a picture of 16384 x 16384 in a few bytes; 64 million pixels (256 MB) is
     // far beyond any demo picture and keeps a damaged file from exhausting memory.
@@ -202,5 +207,31 @@ bool decodeAny(const void* bytes, size_t size, Image& image, std::string& error)
 }
 
 }  // namespace
+
+std::string pnmHeaderProblem(const void* bytes, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    if (size < 2 || p[0] != 'P' || (p[1] != '5' && p[1] != '6')) return {};
+    // The header as the bundled reader walks it: white space and '#' comments to the end of a line
+    // before each of the three numbers (width, height, largest value), one character after the last.
+    size_t at = 2;
+    uint64_t numbers[3] = {};
+    for (uint64_t& number : numbers) {
+        while (at < size && (std::isspace(p[at]) || p[at] == '#')) {
+            if (p[at] == '#')
+                while (at < size && p[at] != '\n' && p[at] != '\r') ++at;
+            else
+                ++at;
+        }
+        for (size_t digits = 0; at < size && p[at] >= '0' && p[at] <= '9'; ++at) {
+            if (++digits > 9) return "the PGM/PPM header has a number of more than 9 digits";
+            number = number * 10 + (p[at] - '0');
+        }
+    }
+    if (numbers[2] > 255) return "16-bit PGM/PPM pictures are not supported";
+    const uint64_t pixelBytes = numbers[0] * numbers[1] * (p[1] == '6' ? 3 : 1);
+    const size_t pixelsAt = at + 1;
+    if (pixelsAt > size || size - pixelsAt < pixelBytes) return "the PGM/PPM file ends before its pixels";
+    return {};
+}
 
 }  // namespace dx

@@ -40,4 +40,9 @@ inline uint8_t widenTo8Bits(uint32_t value, uint32_t bits) {
 bool decodeImage(const void* bytes, size_t size, Image& image, std::string& error,
                  ChannelOrder order = ChannelOrder::Rgba);
 
+// Why binary PGM/PPM bytes must not reach the bundled reader, or "" when they may (and for bytes of any
+// other kind): it adds header digits to an int unchecked, and its 16-bit path writes past its buffer.
+// So numbers run to 9 digits, the largest value to 255, and the pixels must all be there.
+std::string pnmHeaderProblem(const void* bytes, size_t size);
+
 }  // namespace dx

@@ -6,8 +6,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
+
+std::vector<uint8_t> bytesOf(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 // A flat picture of `argb` as PNG (with alpha) or JPEG (three channels).
 std::vector<uint8_t> encode(bool jpeg, int width, int height, uint32_t argb) {
@@ -66,6 +72,18 @@ TEST(DecodeImage, ReadsBmpAndTga) {
     }
 }
 
+TEST(DecodeImage, ReadsBinaryPpmWithACommentInItsHeader) {
+    std::vector<uint8_t> bytes = bytesOf("P6\n# made by hand\n2 1\n255\n");
+    bytes.insert(bytes.end(), {255, 0, 0, 0, 0, 255});
+    dx::Image image;
+    std::string error;
+    ASSERT_TRUE(dx::decodeImage(bytes.data(), bytes.size(), image, error)) << error;
+    ASSERT_EQ(image.width, 2);
+    ASSERT_EQ(image.height, 1);
+    EXPECT_EQ(image.pixel(0, 0), 0xffff0000u);
+    EXPECT_EQ(image.pixel(1, 0), 0xff0000ffu);
+}
+
 TEST(DecodeImage, DamagedOrOversizedPicturesFailWithAReason) {
     struct Case {
         const char* name;
@@ -94,6 +112,11 @@ TEST(DecodeImage, DamagedOrOversizedPicturesFailWithAReason) {
         {"PNG with an empty data chunk", emptyIdat, "PNG"},
         {"huge PNG", hugePng, ""},
         {"text", {'h', 'e', 'l', 'l', 'o'}, "cannot decode"},
+        // Numbers past what an int holds in a binary PPM/PGM header (a comment before one of them).
+        {"PPM width of 11 digits", bytesOf("P6\n99999999999 1\n255\n"), "more than 9 digits"},
+        {"PGM largest value of 10 digits", bytesOf("P5 1\n# comment\n1 4294967296 "), "more than 9 digits"},
+        {"16-bit PGM", bytesOf("P5 1 1 65535\n\x01\x02"), "16-bit"},
+        {"PPM short of its pixels", bytesOf("P6 2 2 255\nabcdefghijk"), "ends before its pixels"},
         {"nothing", {}, "no image bytes"},
     };
     for (const Case& c : cases) {
