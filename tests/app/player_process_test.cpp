@@ -345,6 +345,18 @@ int framesSoFar(const fs::path& frames) {
     return fs::exists(frames) ? countFrames(frames) : 0;
 }
 
+// A loose demo played headless at one frame a second for a day of demo time, the way the reload tests
+// watch it: each frame is a picture of 8x8 pixels in the frames folder.
+const std::vector<std::string> kWatchedPlay = {"main.demo", "--headless", "--render", "frames", "--fps",
+                                               "1",         "--to",       "86000",    "--size", "8x8"};
+
+// A scriplet that takes its picture once, in init: only a reload into that handle can change what it
+// draws.
+const char* const kPictureScriplet =
+    "texture picture;\n"
+    "void init() { picture = createTextureFromFile(\"p.bmp\"); }\n"
+    "void render(float t) { picture.renderOverlay(0, 0); }\n";
+
 std::string clearScriplet(const char* colour) {
     return std::string("void render(float t) { setClearColor(color(") + colour + ", 1)); }\n";
 }
@@ -358,8 +370,7 @@ void saveLikeAnEditor(const fs::path& path, const std::string& text) {
 TEST_F(PlayerProcess, ALooseDemoReloadsAChangedScripletWhilePlaying) {
     looseDemo(folder, describe({{"clear 0 -1"}}));
     writeText(folder / "s.as", clearScriplet("1, 0, 0"));
-    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
-                                     "86000", "--size", "8x8"});
+    BackgroundPlayer player(folder, kWatchedPlay);
     const fs::path frames = folder / "frames";
     ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
 
@@ -424,13 +435,8 @@ std::string bmpOfColour(uint8_t r, uint8_t g, uint8_t b) {
 TEST_F(PlayerProcess, ALooseDemoReloadsAChangedTextureIntoTheHandleThatHoldsIt) {
     looseDemo(folder, describe({{"picture 0 -1"}}));
     writeText(folder / "p.bmp", bmpOfColour(255, 0, 0));
-    // The handle is taken once, in init: only a reload into that handle can change what render draws.
-    writeText(folder / "s.as",
-              "texture picture;\n"
-              "void init() { picture = createTextureFromFile(\"p.bmp\"); }\n"
-              "void render(float t) { picture.renderOverlay(0, 0); }\n");
-    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
-                                     "86000", "--size", "8x8"});
+    writeText(folder / "s.as", kPictureScriplet);
+    BackgroundPlayer player(folder, kWatchedPlay);
     const fs::path frames = folder / "frames";
     ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
 
@@ -453,16 +459,12 @@ TEST_F(PlayerProcess, ALooseDemoReloadsAChangedTextureIntoTheHandleThatHoldsIt) 
 TEST_F(PlayerProcess, AReloadedScripletWhoseInitAsksForAMissingTextureLeavesTheOldOneRunning) {
     looseDemo(folder, describe({{"clear 0 -1"}}));
     writeText(folder / "s.as", clearScriplet("1, 0, 0"));
-    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
-                                     "86000", "--size", "8x8"});
+    BackgroundPlayer player(folder, kWatchedPlay);
     const fs::path frames = folder / "frames";
     ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
 
     const std::string scriplet = (fs::canonical(folder) / "s.as").string();
-    const std::string drawsPicture =
-        "texture picture;\n"
-        "void init() { picture = createTextureFromFile(\"p.bmp\"); }\n"
-        "void render(float t) { picture.renderOverlay(0, 0); }\n";
+    const std::string drawsPicture = kPictureScriplet;
     EXPECT_EQ(
         colourAfterSaving(player, frames, folder / "s.as", drawsPicture, scriplet + ": not reloaded", 1),
         0xffff0000u)
@@ -517,8 +519,7 @@ TEST_F(PlayerProcess, ALooseDemoReloadsAChangedDescriptionAndKeepsTheTime) {
     writeText(folder / "s.as", clearScriplet("1, 0, 0"));
     writeText(folder / "early.as", clearScriplet("0, 0, 1"));
     writeText(folder / "late.as", clearScriplet("0, 1, 0"));
-    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
-                                     "86000", "--size", "8x8"});
+    BackgroundPlayer player(folder, kWatchedPlay);
     const fs::path frames = folder / "frames";
     ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
 
@@ -551,12 +552,8 @@ TEST_F(PlayerProcess, ALooseDemoReloadsAChangedDescriptionAndKeepsTheTime) {
 TEST_F(PlayerProcess, AReloadedTimelineWhoseSceneInitAsksForAMissingTextureLeavesTheOldOnePlaying) {
     looseDemo(folder, describeScenes({"clear s.as 0 -1"}));
     writeText(folder / "s.as", clearScriplet("1, 0, 0"));
-    writeText(folder / "picture.as",
-              "texture picture;\n"
-              "void init() { picture = createTextureFromFile(\"p.bmp\"); }\n"
-              "void render(float t) { picture.renderOverlay(0, 0); }\n");
-    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
-                                     "86000", "--size", "8x8"});
+    writeText(folder / "picture.as", kPictureScriplet);
+    BackgroundPlayer player(folder, kWatchedPlay);
     const fs::path frames = folder / "frames";
     ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
 
@@ -585,8 +582,7 @@ TEST_F(PlayerProcess, ALooseDemoReloadsTheTimelineWhenAnIncludeChanges) {
     writeText(folder / "inc.demo", describeScenes({"clear s.as 0 10"}));
     writeText(folder / "s.as", clearScriplet("1, 0, 0"));
     writeText(folder / "late.as", clearScriplet("0, 1, 0"));
-    BackgroundPlayer player(folder, {"main.demo", "--headless", "--render", "frames", "--fps", "1", "--to",
-                                     "86000", "--size", "8x8"});
+    BackgroundPlayer player(folder, kWatchedPlay);
     const fs::path frames = folder / "frames";
     ASSERT_EQ(frameColour(frames, 3), 0xffff0000u) << player.log();
 
