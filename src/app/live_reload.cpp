@@ -80,20 +80,22 @@ void LiveReload::poll() {
     // Resources a scene loaded since the last frame are watched before their files can change unseen.
     watchResources();
     const std::vector<std::string> changed = watcher_->changes();
-    // A new timeline compiles every scriplet from its file: it covers their changes as well.
+    // A new timeline compiles every scriplet from its file: it covers their changes as well (when it
+    // does not load, the old scriplets still take their own changes).
+    bool timelineReloaded = false;
     for (const std::string& path : changed) {
         if (descriptions_.count(path)) {
-            reloadTimeline(path);
+            timelineReloaded = reloadTimeline(path);
             break;
         }
     }
     for (const std::string& path : changed) {
-        if (scriplets_.count(path)) reloadScriplet(path);
+        if (!timelineReloaded && scriplets_.count(path)) reloadScriplet(path);
         if (resources_.count(path)) reloadResources(path);
     }
 }
 
-void LiveReload::reloadTimeline(const std::string& changed) {
+bool LiveReload::reloadTimeline(const std::string& changed) {
     std::set<std::string> includes;
     std::string error;
     const bool loaded = demo::reloadTimeline(demo_, description_, error, &includes);
@@ -108,6 +110,7 @@ void LiveReload::reloadTimeline(const std::string& changed) {
     // The problems of a description go under the main one, whichever of its files changed.
     const std::string main = watch(description_);
     report(main.empty() ? changed : main, changed, error);
+    return loaded;
 }
 
 void LiveReload::reloadScriplet(const std::string& path) {

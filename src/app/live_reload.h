@@ -48,7 +48,7 @@ private:
     void watchDescriptions(const std::set<std::string>& includes);
     // Looks at the store's resources again when it gained or lost some since the last look.
     void watchResources();
-    void reloadTimeline(const std::string& path);
+    bool reloadTimeline(const std::string& path);  // true when the new timeline took over
     void reloadScriplet(const std::string& path);
     void reloadResources(const std::string& path);
     // Records the outcome of reloading the file at `path` after a change of `changed`.
