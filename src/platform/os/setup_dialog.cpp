@@ -17,6 +17,19 @@ ImVec2 units(float x, float y) {
     return ImVec2(x * kUnitX, y * kUnitY);
 }
 
+// A drop-down list of `items` at `at`, 104 units wide; `chosen` is the index picked (shown empty when it
+// names no item).
+void listChoice(const char* id, ImVec2 at, const std::vector<std::string>& items, int& chosen) {
+    ImGui::SetCursorPos(at);
+    ImGui::SetNextItemWidth(104 * kUnitX);
+    const char* preview = chosen >= 0 && chosen < int(items.size()) ? items[size_t(chosen)].c_str() : "";
+    if (ImGui::BeginCombo(id, preview)) {
+        for (int i = 0; i < int(items.size()); ++i)
+            if (ImGui::Selectable(items[size_t(i)].c_str(), i == chosen)) chosen = i;
+        ImGui::EndCombo();
+    }
+}
+
 GLuint uploadPicture(const SetupPicture& picture) {
     if (!picture.rgba || picture.width <= 0 || picture.height <= 0) return 0;
     GLuint texture = 0;
@@ -46,27 +59,9 @@ bool drawControls(const std::vector<std::string>& modes, const std::vector<std::
     else
         ImGui::Dummy(pictureSize);
 
-    ImGui::SetCursorPos(units(90, 24));
-    ImGui::SetNextItemWidth(104 * kUnitX);
-    const char* preview = choices.modeIndex >= 0 && choices.modeIndex < int(modes.size())
-                              ? modes[size_t(choices.modeIndex)].c_str()
-                              : "";
-    if (ImGui::BeginCombo("##mode", preview)) {
-        for (int i = 0; i < int(modes.size()); ++i)
-            if (ImGui::Selectable(modes[size_t(i)].c_str(), i == choices.modeIndex)) choices.modeIndex = i;
-        ImGui::EndCombo();
-    }
+    listChoice("##mode", units(90, 24), modes, choices.modeIndex);
     // The monitor list sits under the modes; a display that went away since the last run is not offered.
-    ImGui::SetCursorPos(units(90, 44));
-    ImGui::SetNextItemWidth(104 * kUnitX);
-    const char* monitor = choices.display >= 0 && choices.display < int(displays.size())
-                              ? displays[size_t(choices.display)].c_str()
-                              : "";
-    if (ImGui::BeginCombo("##monitor", monitor)) {
-        for (int i = 0; i < int(displays.size()); ++i)
-            if (ImGui::Selectable(displays[size_t(i)].c_str(), i == choices.display)) choices.display = i;
-        ImGui::EndCombo();
-    }
+    listChoice("##monitor", units(90, 44), displays, choices.display);
     ImGui::SetCursorPos(units(110, 78));
     ImGui::Checkbox("Windowed", &choices.windowed);
     ImGui::SetCursorPos(units(110, 94));
