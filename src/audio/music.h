@@ -32,9 +32,10 @@ void useCaptureOutput(sound::CaptureOutput* capture);
 
 // ---- Music ----
 
-// "void startMusic(string &in)": stops any music, loads `name` through the data store and plays it from
-// the demo time of the call. A music that does not load ends the process ("Error loading music (%s) -
-// Abort"); without any output the demo continues without music.
+// "void startMusic(string &in)": loads `name` through the data store, then stops any music and plays the
+// new one from the demo time of the call. A music that does not load ends the process ("Error loading
+// music (%s) - Abort"), or inside a live reload fails the reload with the old music still playing;
+// without any output the demo continues without music.
 void startMusic(const std::string& name);
 // "void stopMusic()": stops and frees the music and closes the output; nothing without music.
 void stopMusic();

@@ -15,6 +15,7 @@
 #include "audio/music_preload.h"
 #include "data/database_filesystem.h"
 #include "engine/engine.h"
+#include "engine/fatal_error.h"
 #include "generated_audio.h"
 #include "platform/os/clock.h"
 #include "platform/sound/mixer.h"
@@ -132,6 +133,31 @@ TEST_F(AudioMusic, StartMusicTwiceReplacesTheMusicAndItsWatches) {
     EXPECT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 0);
     frames(3);
     EXPECT_GT(musicPosition(), 0);
+}
+
+// During a live reload a music that does not load fails the reload; the music playing before goes on
+// with its watches, as if the reload had never been tried.
+TEST_F(AudioMusic, MusicThatDoesNotLoadInAReloadLeavesThePlayingMusicAlone) {
+    audio::startMusic("song.mod");
+    const uint32_t playing = audio::audioState.musicHandle;
+    audio::musicSyncChannel(1);
+    frames(10);
+    const int64_t before = musicPosition();
+    for (const char* name : {"missing.ogg", "garbage.bin"}) {
+        RecoverableLoadFailures scope;
+        EXPECT_THROW(audio::startMusic(name), LoadFailure) << name;
+        EXPECT_NE(scope.failures().find(std::string("music ") + name + " does not load"), std::string::npos)
+            << scope.failures();
+    }
+    EXPECT_EQ(audio::audioState.musicHandle, playing);
+    EXPECT_FALSE(audio::audioState.musicIsStream);
+    EXPECT_EQ(audio::audioState.syncCount, 1);
+    EXPECT_TRUE(audio::audioState.audioInitialised);
+    EXPECT_TRUE(audio::mixer().isPlaying(playing));
+    frames(10);
+    EXPECT_GT(musicPosition(), before);
+    float age = -1, note = -1, volume = -1;
+    EXPECT_EQ(audio::musicChannelGetinfo(1, age, note, volume), 1) << "the watch still hears its strikes";
 }
 
 TEST_F(AudioMusic, StopMusicClosesTheOutputAndSamplesComeBackWithIt) {
