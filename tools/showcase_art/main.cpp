@@ -1,7 +1,9 @@
-// Draws the showcase's small pictures from code, so they stay a few kilobytes and can be made again:
+// Makes the showcase's small pictures and its music from code, so they stay a few kilobytes and can be
+// made again:
 //   fonts/pixel.png + fonts/pixel.mini   a 5×7 pixel font, doubled, in 16×16 cells, and its description
 //   sprites/atlas4.png                   four 32×32 sprites in a 2×2 atlas
 //   sprites/atlas9.png                   nine 32×32 sprites in a 3×3 atlas
+//   music/showcase.mod                   the music (music.h)
 // Usage: showcase_art FOLDER (the showcase's folder; the subfolders are made when missing).
 // Pictures are white or coloured light on black, meant for additive blending.
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "music.h"
 #include "platform/gfx/png_writer.h"
 
 namespace {
@@ -202,7 +205,7 @@ int main(int argc, char** argv) {
     }
     const fs::path folder = argv[1];
     std::string error;
-    if (!writeFont(folder, error) || !writeSprites(folder, error)) {
+    if (!writeFont(folder, error) || !writeSprites(folder, error) || !writeMusic(folder, error)) {
         std::fprintf(stderr, "showcase_art: %s: %s\n", folder.string().c_str(), error.c_str());
         return 1;
     }
