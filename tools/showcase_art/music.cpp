@@ -49,7 +49,8 @@ std::vector<uint8_t> moduleBytes(const char* title, const std::vector<Sample>& s
     for (size_t i = 0; i < samples.size(); ++i) {
         const Sample& s = samples[i];
         const size_t at = 20 + i * 30;
-        std::copy_n(s.name, std::min<size_t>(std::char_traits<char>::length(s.name), 22), mod.begin() + long(at));
+        std::copy_n(s.name, std::min<size_t>(std::char_traits<char>::length(s.name), 22),
+                    mod.begin() + long(at));
         put16be(mod, at + 22, s.data.size() / 2);
         mod[at + 25] = uint8_t(s.volume);
         put16be(mod, at + 26, 0);
@@ -237,7 +238,8 @@ std::vector<Pattern> score() {
     bar(song[3], 16, kF, drop);
     note(song[3], 32, kDrums, kKick, 428, 64);
     note(song[3], 32, kBassChannel, kBass, kAm.bass, 48);
-    for (int i = 0; i < 6; ++i) note(song[3], 32 + 2 * i, kLeadChannel, kLead, kAm.tones[size_t(3 - i % 4)], 40 - 5 * i);
+    for (int i = 0; i < 6; ++i)
+        note(song[3], 32 + 2 * i, kLeadChannel, kLead, kAm.tones[size_t(3 - i % 4)], 40 - 5 * i);
     effect(song[3], 47, kDrums, kPatternBreak, 0);
     return song;
 }
@@ -246,8 +248,8 @@ std::vector<Pattern> score() {
 
 bool writeMusic(const fs::path& folder, std::string& error) {
     const std::vector<Sample> samples = {
-        {"kick", kick(), 64, false},   {"snare", snare(), 64, false}, {"hat", hat(), 64, false},
-        {"bass", bass(), 44, true},    {"lead", lead(), 40, false},
+        {"kick", kick(), 64, false}, {"snare", snare(), 64, false}, {"hat", hat(), 64, false},
+        {"bass", bass(), 44, true},  {"lead", lead(), 40, false},
     };
     const std::vector<uint8_t> bytes = moduleBytes("showcase", samples, score());
     fs::create_directories(folder / "music");
