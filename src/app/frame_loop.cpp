@@ -88,6 +88,10 @@ int frameLoop(PlayedDemo& demo, FrameLoopState& state, const AfterPresent& after
             state.musicSyncDone = true;
         }
         demo.renderFrame();
+        if (state.musicToFirstFrame) {
+            demo.positionMusic(time);
+            state.musicToFirstFrame = false;
+        }
         if (engine.setTimeRequested) {
             state.clockStart = os::timeGetTime() - uint32_t(int32_t(engine.setTimeValue * 1000.0f));
             engine.setTimeRequested = false;

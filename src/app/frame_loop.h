@@ -17,6 +17,10 @@ class Hud;
 struct FrameLoopState {
     uint32_t clockStart = 0;     // the clock reading at demo time 0
     bool musicSyncDone = false;  // the music re-sync past 3 s has happened
+    // Playback starts later than 0 (--start, --from): music started by the first frame's scenes, or
+    // while the demo loaded, is moved to the first frame's time, where it would be had the demo played
+    // from 0.
+    bool musicToFirstFrame = false;
     Transport transport;
     // Where the screenshot key writes (the folder the player started in, not the demo's).
     std::string screenshotFolder = ".";

@@ -408,6 +408,12 @@ void runPlayer(Options options) {
     }
     FrameLoopState loop;
     if (!startCode) loop.screenshotFolder = startFolder;
+    if ((options.offline() ? offline.from : options.start) > 0) {
+        loop.musicToFirstFrame = true;
+        // Music a scene's init started asked the clock back to the time of the loading (0); playback
+        // starts where it was asked to, and the music follows it there after the first frame.
+        engine.setTimeRequested = false;
+    }
     loop.clockStart = os::timeGetTime() - uint32_t(std::llround(options.start * 1000.0));
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);

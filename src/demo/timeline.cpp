@@ -29,7 +29,11 @@ const D3DMATRIX* asD3D(const dx::Matrix& m) {
     return reinterpret_cast<const D3DMATRIX*>(&m);
 }
 
+// The scene's values, and the frame's demo time where the music finds it: startMusic asks the frame
+// loop to continue from that time once the music has loaded. A jump a script asked for earlier in the
+// frame (demoSetTime) keeps its time.
 void setCurrentScene(const Scene& scene, float t) {
+    if (!engine.setTimeRequested) engine.setTimeValue = t;
     CurrentScene& current = demoState.currentScene;
     current.start = scene.start;
     current.end = scene.end;

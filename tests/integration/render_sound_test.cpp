@@ -22,14 +22,13 @@ void appendLE(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
 }
 
-// 16-bit stereo WAV: silence with a 2 ms full-scale click at every multiple of `period` seconds.
-std::string clickTrack(double seconds, double period) {
+// 16-bit stereo WAV: silence with a 2 ms full-scale click wherever `clickAt(t)` holds.
+template <typename ClickAt>
+std::string clickTrack(double seconds, ClickAt clickAt) {
     const int frames = int(seconds * kRate);
     std::string pcm;
     for (int f = 0; f < frames; ++f) {
-        const double t = double(f) / kRate;
-        const double phase = std::fmod(t, period);
-        const int16_t v = phase < 0.002 ? 30000 : 0;
+        const int16_t v = clickAt(double(f) / kRate) ? 30000 : 0;
         appendLE(pcm, uint16_t(v), 2);
         appendLE(pcm, uint16_t(v), 2);
     }
@@ -70,7 +69,7 @@ void writeClickDemo(const test::TempDir& dir) {
     for (const char* picture : {"splash.jpg", "loader.jpg", "loader_bar.jpg"})
         test::writeFile(dir / picture,
                         test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/" + picture));
-    test::writeFile(dir / "click.wav", clickTrack(12, 0.5));
+    test::writeFile(dir / "click.wav", clickTrack(12, [](double t) { return std::fmod(t, 0.5) < 0.002; }));
     test::writeFile(dir / "music.as", "void begin() { startMusic('click.wav'); }\nvoid render(float t) {}\n");
     test::writeFile(dir / "main.demo",
                     "5\n{LAYER\n{SCENE\nmusic music.as 0 -1 0 0 0\n}SCENE\n}LAYER\n{TIMETAGS\n}TIMETAGS\n\n"
@@ -84,6 +83,69 @@ int runIn(const test::TempDir& dir, const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The onsets of the clicks in the left channel: the first loud sample after a quiet stretch, in seconds.
+std::vector<double> clickOnsets(const std::vector<int16_t>& left) {
+    std::vector<double> onsets;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (std::abs(left[i]) > 10000 && (onsets.empty() || double(i) / kRate - onsets.back() > 0.25))
+            onsets.push_back(double(i) / kRate);
+    }
+    return onsets;
+}
+
+// The music's time is the demo's: music started by a scene plays from the demo time of the call, and a
+// render that starts later than 0 hears the music where playing from 0 would have put it. Every case
+// renders at 10 fps; one scene logs each frame's time, another starts music whose one click lies 0.5 s
+// (or 4 s) into it.
+TEST(RenderSound, TheDemoClockAndTheMusicStayTogetherWhereverMusicStartsAndTheRenderBegins) {
+    const struct {
+        const char* name;
+        const char* entry;       // the entry point that starts the music
+        const char* musicStart;  // its scene's start in the description
+        double clickAt;          // seconds into the music
+        const char* range;       // of the render
+        double firstTime;        // of the film
+        double heardAt;          // seconds into the film
+    } cases[] = {
+        {"a scene from 2 s begins it", "begin", "2", 0.5, "--to 3", 0.0, 2.5},
+        {"an init starts it, the render from 3 s", "init", "0", 4.0, "--from 3 --to 5", 3.0, 1.0},
+        {"a scene from 0 begins it, the render from 3 s", "begin", "0", 4.0, "--from 3 --to 5", 3.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        for (const char* picture : {"splash.jpg", "loader.jpg", "loader_bar.jpg"})
+            test::writeFile(dir / picture,
+                            test::readFile(std::string(DP_SOURCE_DIR) + "/examples/showcase/" + picture));
+        const double clickAt = c.clickAt;
+        test::writeFile(dir / "click.wav",
+                        clickTrack(6, [clickAt](double t) { return t >= clickAt && t < clickAt + 0.002; }));
+        test::writeFile(dir / "music.as", std::string("void ") + c.entry +
+                                              "() { startMusic('click.wav'); }\nvoid render(float t) {}\n");
+        test::writeFile(dir / "clock.as", "void render(float t) { logPrint1f('t', t); }\n");
+        test::writeFile(dir / "main.demo",
+                        std::string("5\n{LAYER\n{SCENE\nclock clock.as 0 -1 0 0 0\n}SCENE\n") +
+                            "{SCENE\nmusic music.as " + c.musicStart +
+                            " -1 0 0 0\n}SCENE\n}LAYER\n{TIMETAGS\n}TIMETAGS\n\n"
+                            "{LIGHTS\n}LIGHTS\n");
+        ASSERT_EQ(runIn(dir, "'" + std::string(DEMOPLAYER_PATH) +
+                                 "' main.demo --headless --size 64x48 --render frames --fps 10 " + c.range),
+                  0)
+            << test::readFile(dir / "log.txt");
+
+        const std::string log = test::readFile(dir / "log.txt");
+        std::vector<double> times;
+        for (size_t at = log.find("t "); at != std::string::npos; at = log.find("\nt ", at + 1))
+            times.push_back(std::atof(log.c_str() + at + (log[at] == '\n' ? 3 : 2)));
+        ASSERT_FALSE(times.empty()) << log;
+        for (size_t k = 0; k < times.size(); ++k)
+            EXPECT_NEAR(times[k], c.firstTime + 0.1 * double(k), 1e-3) << "frame " << k << "\n" << log;
+        const std::vector<double> onsets = clickOnsets(leftChannel(test::readFile(dir / "frames.wav")));
+        ASSERT_EQ(onsets.size(), 1u) << log;
+        EXPECT_NEAR(onsets[0], c.heardAt, 1024.0 / kRate);
+    }
+}
+
 TEST(RenderSound, ClicksLandOnTheirDemoTimes) {
     test::TempDir dir;
     writeClickDemo(dir);
@@ -94,12 +156,7 @@ TEST(RenderSound, ClicksLandOnTheirDemoTimes) {
 
     const std::vector<int16_t> left = leftChannel(test::readFile(dir / "frames.wav"));
     ASSERT_GE(left.size(), size_t(9.9 * kRate)) << test::readFile(dir / "log.txt");
-    // Onsets: the first loud sample after a quiet stretch.
-    std::vector<double> onsets;
-    for (size_t i = 0; i < left.size(); ++i) {
-        if (std::abs(left[i]) > 10000 && (onsets.empty() || double(i) / kRate - onsets.back() > 0.25))
-            onsets.push_back(double(i) / kRate);
-    }
+    const std::vector<double> onsets = clickOnsets(left);
     ASSERT_EQ(onsets.size(), 20u);
     const double block = 1024.0 / kRate;  // one mixing block
     for (size_t k = 0; k < onsets.size(); ++k)
