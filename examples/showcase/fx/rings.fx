@@ -1,8 +1,9 @@
-// Rings that widen with time over a striped pattern; the pattern itself is made by the texture shader
-// Stripes below (generateProceduralTextureFromFile).
+// Rings that widen with time over a striped pattern, brighter on the music's kick; the pattern itself is
+// made by the texture shader Stripes below (generateProceduralTextureFromFile).
 
 float4x4 WorldViewProjection : WorldViewProjection;
 float Time < string UIName = "Seconds"; > = 0.0;
+float Kick < string UIName = "Kick flash"; > = 0.0;
 float4 RingColor : Diffuse = {1.0, 0.6, 0.2, 1.0};
 
 texture Pattern;
@@ -33,7 +34,9 @@ float4 RingsPS(float2 tex : TEXCOORD0) : COLOR
 {
     float d = length(tex - 0.5);
     float ring = 0.5 + 0.5 * sin(d * 40.0 - Time * 4.0);
-    return RingColor * ring * tex2D(PatternSampler, tex * 4.0);
+    // Fading out towards the quad's edge, so its corners never show.
+    float edge = saturate(1.0 - d * 2.0);
+    return RingColor * ring * edge * (0.35 + 0.65 * Kick) * tex2D(PatternSampler, tex * 4.0);
 }
 
 float4 Stripes(float3 pos : POSITION, float3 size : PSIZE) : COLOR
