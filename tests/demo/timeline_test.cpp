@@ -1,5 +1,6 @@
 #include "demo/current_scene.h"
 #include "demo/demo.h"
+#include "engine/engine.h"
 #include "demo_fixture.h"
 
 namespace {
@@ -115,6 +116,25 @@ TEST_F(Timeline, CurrentSceneValuesDuringCalls) {
     EXPECT_FLOAT_EQ(demo::demoState.currentScene.progress, 0.25f);
     EXPECT_FLOAT_EQ(demo::demoState.currentScene.start, 10);
     EXPECT_FLOAT_EQ(demo::demoState.currentScene.end, 20);
+}
+
+// The frame's time is where startMusic finds the time to continue from once its music has loaded; a
+// jump a scene asked for earlier in the frame keeps its own time through the later scenes' calls.
+TEST_F(Timeline, EachCallLeavesTheFrameTimeForTheClockUnlessAJumpWasAsked) {
+    write("jump.as", "void begin() { demoSetTime(20); }\nvoid render(float t) {}\n");
+    scriplet("a");
+    scriplet("b");
+    loadScenes(scene("a a.as 0 50 # 0 0") + scene("jump jump.as 10 50 # 0 0") + "}LAYER\n{LAYER\n" +
+               scene("b b.as 0 50 # 0 0") + "}LAYER\n");
+    engine.setTimeRequested = false;
+    frame(7.5f);
+    EXPECT_FALSE(engine.setTimeRequested);
+    EXPECT_EQ(engine.setTimeValue, 7.5f);
+    frame(10);
+    EXPECT_TRUE(engine.setTimeRequested);
+    EXPECT_EQ(engine.setTimeValue, 20) << "scene b ran after the jump was asked";
+    engine.setTimeRequested = false;
+    engine.setTimeValue = 0;
 }
 
 TEST(SceneActivity, BothEndsInclusive) {
