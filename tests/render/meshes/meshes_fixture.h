@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,8 @@ class MeshesApiTest : public RenderApiTest {
 protected:
     void SetUp() override {
         RenderApiTest::SetUp();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("dp_meshes_" + std::to_string(std::random_device()()) + std::to_string(count_));
-        std::filesystem::create_directories(folder_);
+        temp_ = std::make_unique<test::TempDir>();
+        folder_ = temp_->path();
         inFolder_ = std::make_unique<test::CurrentDir>(folder_);
         engine.database = &store_;
         device->setDrawLog(&draws);
@@ -41,7 +39,7 @@ protected:
         device->setDrawLog(nullptr);
         engine.database = nullptr;
         inFolder_.reset();
-        std::filesystem::remove_all(folder_);
+        temp_.reset();
         RenderApiTest::TearDown();
     }
     // Writes a file into the temporary folder; its name, for scripts.
@@ -83,6 +81,7 @@ technique T { pass P0 { PixelShader = compile ps_2_0 PS(); } }
     gfx::DrawLog draws;
     data::ZorDatabaseFilesystem store_;
     EffectDataHandle effect_;
+    std::unique_ptr<test::TempDir> temp_;  // removed with everything in it, also when a test exits early
     std::filesystem::path folder_;
     std::unique_ptr<test::CurrentDir> inFolder_;
 };
