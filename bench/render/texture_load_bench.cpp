@@ -11,7 +11,8 @@
 // four levels in place and, as the handler asks for the opaque black colour key, searches every block's
 // colour end points for black before the level goes up (a block without a black end point cannot hold
 // an opaque black texel). That search reads every byte the driver copies, so it is the bulk of what our
-// side costs above the floor.
+// side costs above the floor. A last line, without a goal, measures that search added to the floor's
+// upload alone.
 //
 // The pictures are made here: 512 x 512 (a power of two, so no resize), a smooth gradient with a
 // pattern over it so the compressors have real work; the DDS holds four DXT1 levels, none with a black
@@ -37,6 +38,7 @@
 #include "data/database.h"
 #include "engine/engine.h"
 #include "platform/dx/dds.h"
+#include "platform/dx/dxt_black_end_points.h"
 #include "platform/dx/pixel_codec.h"
 #include "platform/gfx/device.h"
 #include "platform/os/gl_context.h"
@@ -150,11 +152,16 @@ void uploadDecoded(const std::vector<uint8_t>& rgba) {
     glDeleteTextures(1, &texture);
 }
 
+// Levels the colour key's search found a black end point in: none in this picture. Counted so the
+// search is not optimised away where the bench runs it on its own.
+int64_t levelsWithBlack = 0;
+
 // The bare DDS floor: the blocks of each level after the 128-byte header, straight into a new compressed
 // texture. Immutable storage for the four levels and one copy per level is the cheapest way OpenGL
 // offers (Mesa makes it about a quarter cheaper than specifying the levels one by one with
-// glCompressedTexImage2D), so that is what the floor does.
-void uploadDds(const std::vector<uint8_t>& bytes) {
+// glCompressedTexImage2D), so that is what the floor does. With `searchForKey` each level is first
+// searched for black end points, as our side does.
+void uploadDds(const std::vector<uint8_t>& bytes, bool searchForKey = false) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -163,6 +170,8 @@ void uploadDds(const std::vector<uint8_t>& bytes) {
     for (int level = 0; level < 4; ++level) {
         const int size = kSize >> level;
         const GLsizei blocks = GLsizei((size + 3) / 4 * ((size + 3) / 4) * 8);
+        if (searchForKey)
+            levelsWithBlack += dx::anyBlackEndPoint(D3DFMT_DXT1, bytes.data() + at, size_t(blocks));
         glCompressedTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, size, size, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
                                   blocks, bytes.data() + at);
         at += size_t(blocks);
@@ -241,6 +250,20 @@ int main() {
                              for (int64_t i = 0; i < units; ++i) uploadDds(dds);
                          }},
                         plan, bench::Goal::atMost(1.15));
+    // No goal: what the colour key's search costs on its own, added to the floor's upload level by level
+    // as our side does it. It accounts for nearly all of the gap between the two lines above.
+    bench::measureRatio("textures: DDS bare upload with the colour key's search vs without",
+                        {"search + bare upload",
+                         [&](int64_t units) {
+                             for (int64_t i = 0; i < units; ++i) uploadDds(dds, /*searchForKey=*/true);
+                         }},
+                        {"bare OpenGL upload",
+                         [&](int64_t units) {
+                             for (int64_t i = 0; i < units; ++i) uploadDds(dds);
+                         }},
+                        plan, bench::Goal::none());
+    if (levelsWithBlack != 0)
+        std::fprintf(stderr, "texture_load_bench: the DDS picture has black end points\n");
     engine.database = nullptr;
     engine.device = nullptr;
     device->Release();
