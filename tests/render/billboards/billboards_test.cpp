@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../meshes/meshes_fixture.h"
 #include "platform/gfx/texture.h"
 

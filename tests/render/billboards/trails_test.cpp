@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../meshes/meshes_fixture.h"
 
 namespace render {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../meshes/meshes_fixture.h"
 #include "platform/dx/mini_font.h"
 #include "render/fonts/texture_font.h"
