@@ -18,7 +18,7 @@ TEST(ShowcaseAssets, AreWhatTheToolMakes) {
     const std::string command = std::string(SHOWCASE_ART_PATH) + " " + made.path().string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* file : {"fonts/pixel.png", "fonts/pixel.mini", "sprites/atlas4.png",
-                             "sprites/atlas9.png", "music/showcase.mod"})
+                             "sprites/atlas9.png", "sprites/bar.png", "music/showcase.mod"})
         EXPECT_EQ(test::readFile(made / file), test::readFile(kShowcase / file))
             << file << " differs from what tools/showcase_art makes: run it on examples/showcase again";
 }

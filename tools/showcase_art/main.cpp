@@ -3,6 +3,7 @@
 //   fonts/pixel.png + fonts/pixel.mini   a 5×7 pixel font, doubled, in 16×16 cells, and its description
 //   sprites/atlas4.png                   four 32×32 sprites in a 2×2 atlas
 //   sprites/atlas9.png                   nine 32×32 sprites in a 3×3 atlas
+//   sprites/bar.png                      a 4×4 patch of warm yellow, for bars drawn as overlays
 //   music/showcase.mod                   the music (music.h)
 // Usage: showcase_art FOLDER (the showcase's folder; the subfolders are made when missing).
 // Pictures are white or coloured light on black, meant for additive blending.
@@ -192,8 +193,14 @@ bool writeSprites(const fs::path& folder, std::string& error) {
     for (int i = 0; i < 9; ++i)
         drawSprite(nine, (i % 3) * kSprite, (i / 3) * kSprite, kSprite, nineShapes[i % 5],
                    hue(float(i) / 9.0f));
-    return gfx::writePng((folder / "sprites" / "atlas9.png").string(), nine.rgba.data(), nine.width,
-                         nine.height, error);
+    if (!gfx::writePng((folder / "sprites" / "atlas9.png").string(), nine.rgba.data(), nine.width,
+                       nine.height, error))
+        return false;
+    Picture bar(4, 4);
+    for (int y = 0; y < bar.height; ++y)
+        for (int x = 0; x < bar.width; ++x) bar.add(x, y, 1.0f, 0.85f, 0.4f);
+    return gfx::writePng((folder / "sprites" / "bar.png").string(), bar.rgba.data(), bar.width, bar.height,
+                         error);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // From the "drop" tag on (it overrides the start written in the description): counts bars of eight
 // half-second beats in the log, and shows the music's spectrum as sixteen bars along the bottom of the
-// frame, low notes on the left.
+// frame, low notes on the left. The bars are screen overlays, so they sit on the bottom edge whatever the
+// camera and the frame's shape.
 float lastBeat = -1;
-line bar;
+texture bar;
+
+void init() { bar = createTextureFromFile("sprites\\bar.png"); }
 
 void begin() { logPrint1f("showcase: pulse starts at the drop tag,", getTimeTag("drop")); }
 
@@ -14,20 +17,11 @@ void render(float t) {
         if (mod(beat, 8) == 0) logPrint1i("showcase: bar", floatToInt(beat / 8));
     }
 
-    // A camera of its own, ten units back, so the bars stand on the bottom of the frame.
-    setCameraUp(vector3(0, 1, 0));
-    setCameraTarget(vector3(0, 0, 0));
-    setCameraPos(vector3(0, 0, -10));
-    setCameraPerspective(45, 1, 0.1, 100);
-    int w = 4, h = 3;
-    getRenderTargetSize(w, h);
-    float halfHeight = 4.14, halfWidth = halfHeight * w / h;  // what the lens sees at the origin
-    float step = 2 * halfWidth / 16;
+    // Overlay positions are the centre's offset from the frame's centre and the size, in frame fractions.
     for (int i = 0; i < 16; i++) {
         // The bands' loudness falls steeply with pitch; the square root keeps the high ones visible.
         float level = min(1, sqrt(musicGetSpectrumInfo(i, 16)) * 0.9);
-        float x = -halfWidth + (i + 0.5) * step;
-        bar.draw(vector3(x, -halfHeight, 0), vector3(x, -halfHeight + level * 1.8, 0), color(1, 0.85, 0.4, 1),
-                 floatToInt(w / 16.0 * 0.6));
+        float height = 0.02 + level * 0.2;
+        bar.renderRegionOverlay(-0.5 + (i + 0.5) / 16, 0.5 - height / 2, 0.6 / 16, height, 0, 0, 1, 1);
     }
 }
