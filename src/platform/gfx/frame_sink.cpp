@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -43,7 +44,8 @@ public:
         }
         const size_t bytes = size_t(width) * size_t(height) * 4;
         if (std::fwrite(rgba, 1, bytes, pipe_) != bytes) {
-            error += "ffmpeg stopped taking frames for " + path_;
+            error += "ffmpeg stopped taking frames for " + path_ + " (its message is above)";
+            abandon();
             return false;
         }
         ++written_;
@@ -56,6 +58,7 @@ public:
         if (status != 0) {
             error += "ffmpeg failed to write " + path_ + " (exit status " +
                      std::to_string(WEXITSTATUS(status)) + ")";
+            removeVideo();
             return false;
         }
         return true;
@@ -66,17 +69,32 @@ private:
     bool start(int width, int height, std::string& error) {
         width_ = width;
         height_ = height;
+        // A writer whose reader has gone is told so by its write failing, not killed by SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
+        // The usual 4:2:0 video needs even sides: an odd side gets one black row or column more.
+        const char* evenSides = (width % 2 || height % 2) ? "-vf 'pad=ceil(iw/2)*2:ceil(ih/2)*2' " : "";
         char command[1024];
         std::snprintf(command, sizeof command,
                       "ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgba -s %dx%d -r %g -i - "
-                      "-pix_fmt yuv420p '%s'",
-                      width, height, fps_, path_.c_str());
+                      "%s-pix_fmt yuv420p '%s'",
+                      width, height, fps_, evenSides, path_.c_str());
         pipe_ = popen(command, "w");
         if (!pipe_) {
             error += "cannot start ffmpeg for " + path_;
             return false;
         }
         return true;
+    }
+
+    // After ffmpeg failed: what it left is no playable video.
+    void abandon() {
+        pclose(pipe_);
+        pipe_ = nullptr;
+        removeVideo();
+    }
+    void removeVideo() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
     }
 
     std::string path_;
@@ -141,6 +159,12 @@ std::unique_ptr<FrameSink> createVideoSink(const std::string& path, double fps, 
     if (!videoEncoderInstalled()) {
         error +=
             "ffmpeg is not installed; cannot write " + path + " (render to a folder of PNG files instead)";
+        return nullptr;
+    }
+    // Said before any frame is rendered, not by ffmpeg once the first frames reach it.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+        error += "cannot write " + path + ": the folder " + folder.string() + " does not exist";
         return nullptr;
     }
     return std::make_unique<VideoSink>(path, fps);

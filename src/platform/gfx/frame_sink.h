@@ -25,8 +25,10 @@ public:
 std::unique_ptr<FrameSink> createPngSequenceSink(const std::string& folder, std::string& error);
 // Every frame overwrites the one file `path` (a screenshot: the caller presents once).
 std::unique_ptr<FrameSink> createPngFileSink(const std::string& path);
-// A video file through an ffmpeg process (any container ffmpeg derives from the name: .mp4, .mkv).
-// Null with the reason when ffmpeg is not installed.
+// A video file through an ffmpeg process (any container ffmpeg derives from the name: .mp4, .mkv), 4:2:0
+// with even sides (an odd side gets one black row or column more). Null with the reason when ffmpeg is
+// not installed or the file's folder does not exist. When ffmpeg fails, writeFrame or finish says so and
+// what it left is removed.
 std::unique_ptr<FrameSink> createVideoSink(const std::string& path, double fps, std::string& error);
 // Whether ffmpeg, which writes videos, is installed.
 bool videoEncoderInstalled();
