@@ -68,6 +68,45 @@ TEST(Demopack, CreateThenExtractReproducesTheTree) {
     }
 }
 
+// Extracting again over a tree someone has edited keeps the edits unless asked to overwrite them.
+TEST(Demopack, ExtractKeepsEditedFilesUnlessForced) {
+    test::TempDir dir;
+    makeTree(dir / "in");
+    const std::string package = (dir / "p.dat").string(), out = (dir / "out").string();
+    ASSERT_EQ(demopack("create " + package + " " + (dir / "in").string()).exitCode, 0);
+    ASSERT_EQ(demopack("extract " + package + " " + out).exitCode, 0);
+    EXPECT_EQ(demopack("extract " + package + " " + out).exitCode, 0) << "unchanged files are no conflict";
+
+    test::writeFile(dir / "out" / "main.demo", "edited");
+    ToolRun again = demopack("extract " + package + " " + out);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.output.find("main.demo: exists and differs from the package's entry; not overwritten"),
+              std::string::npos)
+        << again.output;
+    EXPECT_EQ(test::readFile(dir / "out" / "main.demo"), "edited");
+    EXPECT_EQ(test::readFile(dir / "out" / "a" / "b" / "c" / "d.txt"), "x") << "the other entries are written";
+
+    ToolRun forced = demopack("extract " + package + " " + out + " --force");
+    EXPECT_EQ(forced.exitCode, 0) << forced.output;
+    EXPECT_EQ(test::readFile(dir / "out" / "main.demo"), test::readFile(dir / "in" / "main.demo"));
+}
+
+// Writing the package into the folder it packs, again and again, never packs the package itself.
+TEST(Demopack, APackageInsideItsFolderLeavesItselfOut) {
+    test::TempDir dir;
+    makeTree(dir / "in");
+    const std::string package = (dir / "in" / "demo.dat").string();
+    for (int run = 0; run < 2; ++run) {
+        ToolRun create = demopack("create " + package + " " + (dir / "in").string());
+        ASSERT_EQ(create.exitCode, 0) << create.output;
+        EXPECT_EQ(create.output.find("demo.dat: the package being written, left out") != std::string::npos,
+                  run == 1)
+            << create.output;
+        ToolRun list = demopack("list " + package);
+        EXPECT_EQ(list.output.find("demo.dat"), std::string::npos) << "run " << run << "\n" << list.output;
+    }
+}
+
 TEST(Demopack, OutputIsDeterministic) {
     test::TempDir dir;
     makeTree(dir / "in");

@@ -1,6 +1,7 @@
 // demopack: creates, lists and extracts packed data files. Listing and extracting read through the same
 // store the player uses, so they double as a check of what the player will see.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,14 +23,15 @@ namespace {
 const char* kUsage =
     "usage: demopack create OUT.dat DIR [--lzma] [--lc N --lp N --pb N] [--level N]\n"
     "       demopack list PACKAGE.dat\n"
-    "       demopack extract PACKAGE.dat DIR\n"
+    "       demopack extract PACKAGE.dat DIR [--force]\n"
     "\n"
     "create   packs every file under DIR, named by its path relative to DIR\n"
     "         --lzma         compress entries with LZMA (files that do not shrink stay plain)\n"
     "         --lc/--lp/--pb LZMA literal context, literal position and position bits (3, 0, 2)\n"
     "         --level N      LZMA preset 0-9 (6)\n"
     "list     prints name, stored size, final size and plain/LZMA of every entry\n"
-    "extract  writes every entry below DIR\n";
+    "extract  writes every entry below DIR; a file there that differs from its entry is kept and\n"
+    "         reported (--force overwrites it)\n";
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "demopack: %s\n%s", message.c_str(), kUsage);
@@ -84,7 +86,7 @@ int create(const std::vector<std::string>& args) {
     std::vector<demopack::PackedFile> files;
     std::vector<std::string> warnings;
     std::string error;
-    if (!demopack::collectTree(positional[1], files, warnings, error)) return failure(error);
+    if (!demopack::collectTree(positional[1], files, warnings, error, positional[0])) return failure(error);
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "demopack: warning: %s\n", warning.c_str());
     if (files.empty()) return failure(positional[1] + ": no files to pack");
@@ -143,7 +145,20 @@ fs::path extractPath(const fs::path& dir, const std::string& name) {
     return dir / relative;
 }
 
-int extract(const std::vector<std::string>& args) {
+// Whether `path` already holds exactly `size` bytes equal to `bytes`.
+bool holdsSameBytes(const fs::path& path, const char* bytes, int32_t size) {
+    std::error_code ec;
+    if (fs::file_size(path, ec) != uint64_t(size) || ec) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> existing(size_t(size), 0);
+    in.read(existing.data(), size);
+    return in.gcount() == size && std::memcmp(existing.data(), bytes, size_t(size)) == 0;
+}
+
+int extract(std::vector<std::string> args) {
+    const auto forceFlag = std::find(args.begin(), args.end(), "--force");
+    const bool force = forceFlag != args.end();
+    if (force) args.erase(forceFlag);
     if (args.size() != 2) return usageError("extract needs PACKAGE.dat and DIR");
     data::ZorDatabasePackedFile store;
     if (!openPackage(args[0], store)) return 1;
@@ -168,6 +183,17 @@ int extract(const std::vector<std::string>& args) {
             continue;
         }
         std::error_code ec;
+        // A file edited since the last extraction is somebody's work: it stays unless asked otherwise.
+        if (!force && fs::exists(target, ec) && !holdsSameBytes(target, bytes.get(), raw.size)) {
+            std::fprintf(stderr,
+                         "demopack: %s: exists and differs from the package's entry; not overwritten "
+                         "(--force overwrites)\n",
+                         data::printableName(target.string()).c_str());
+            ok = false;
+            bytes.release();
+            store.purgeUnused();
+            continue;
+        }
         fs::create_directories(target.parent_path(), ec);
         std::ofstream out(target, std::ios::binary);
         out.write(bytes.get(), raw.size);

@@ -4,8 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,7 +52,8 @@ bool storeEntry(const PackedFile& file, const PackOptions& options, StoredEntry&
     entry.stored = file.bytes;
     if (options.lzma) {
         std::vector<char> packed;
-        if (!encodeLzmaEntry(file.bytes.data(), file.bytes.size(), options.props, options.level, packed, error)) {
+        if (!encodeLzmaEntry(file.bytes.data(), file.bytes.size(), options.props, options.level, packed,
+                             error)) {
             error = file.name + ": " + error;
             return false;
         }
@@ -79,7 +80,7 @@ bool writeAll(gzFile out, const std::vector<char>& bytes) {
 }  // namespace
 
 bool collectTree(const std::string& dir, std::vector<PackedFile>& files, std::vector<std::string>& warnings,
-                 std::string& error) {
+                 std::string& error, const std::string& package) {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         error = dir + ": not a directory";
@@ -98,13 +99,19 @@ bool collectTree(const std::string& dir, std::vector<PackedFile>& files, std::ve
     std::sort(found.begin(), found.end());
 
     for (auto& [name, path] : found) {
+        std::error_code notThere;
+        if (!package.empty() && fs::equivalent(path, package, notThere)) {
+            warnings.push_back(name + ": the package being written, left out");
+            continue;
+        }
         if (name.size() + std::strlen(kLzmaMarker) > kMaxNameLength) {
             error = name + ": name longer than the package format allows (" + std::to_string(kMaxNameLength) +
                     " bytes with the compression marker)";
             return false;
         }
         if (name.find(kLzmaMarker) != std::string::npos) {
-            error = name + ": the text \"" + std::string(kLzmaMarker) + "\" in a name marks compressed entries";
+            error =
+                name + ": the text \"" + std::string(kLzmaMarker) + "\" in a name marks compressed entries";
             return false;
         }
         PackedFile file{name, {}};
