@@ -150,6 +150,14 @@ TEST_F(DemoFixture, ScenesKeepStartOrderAndEmptyLayersCount) {
     EXPECT_EQ(demo->nullScene.name, "NoScene");
 }
 
+// Windows editors may save a description with a UTF-8 byte-order mark before its version number.
+TEST_F(DemoFixture, AByteOrderMarkBeforeTheDescriptionIsNotRead) {
+    write("s.as", "void render(float t) {}\n");
+    write("main.demo", "\xEF\xBB\xBF" + blockFile(scene("only s.as 1 2 0 0 0") + "}LAYER\n"));
+    ASSERT_TRUE(demo->load("main.demo")) << messages;
+    EXPECT_EQ(layerNames(0), "only");
+}
+
 TEST_F(DemoFixture, DuplicateNamesIndexTheLastAndUniqueNamesCount) {
     write("s.as", "void render(float t) {}\n");
     write("main.demo", blockFile(scene("twin s.as 0 1 0 0 0") + scene("twin s.as 3 4 0 0 0") +

@@ -31,7 +31,8 @@ constexpr int kMaxExpansionDepth = 64;
 
 std::vector<Token> tokenize(const std::string& text, uint16_t file) {
     std::vector<Token> out;
-    size_t i = 0;
+    // A UTF-8 byte-order mark, which editors on Windows put before the text, is not part of it.
+    size_t i = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     int line = 1;
     bool lineStart = true;
     const size_t n = text.size();

@@ -24,8 +24,9 @@ struct Token {
 // Reads an included file's bytes by name; false (with a reason) when it cannot.
 using IncludeReader = std::function<bool(const std::string& name, std::string& text, std::string& reason)>;
 
-// Splits `text` into tokens; comments and white space go. Bytes that start no token become one-character
-// punctuation, so a hostile file tokenizes without failing (the parser then names the line).
+// Splits `text` into tokens; comments, white space and a leading UTF-8 byte-order mark go. Bytes that
+// start no token become one-character punctuation, so a hostile file tokenizes without failing (the
+// parser then names the line).
 std::vector<Token> tokenize(const std::string& text, uint16_t file);
 
 struct PreprocessResult {

@@ -1,6 +1,7 @@
 #include "platform/dx/mini_font.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace dx {
 
@@ -9,7 +10,10 @@ namespace {
 // Reads integers and lines from the text, counting lines for messages.
 class MiniReader {
 public:
-    MiniReader(const char* text, size_t size) : p_(text), end_(text + size) {}
+    // A UTF-8 byte-order mark before the text (Windows editors write one) is not part of it.
+    MiniReader(const char* text, size_t size) : p_(text), end_(text + size) {
+        if (size >= 3 && std::string_view(text, 3) == "\xEF\xBB\xBF") p_ += 3;
+    }
 
     bool integer(int32_t& value) {
         while (p_ < end_ && isSpace(*p_)) {

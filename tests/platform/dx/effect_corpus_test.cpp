@@ -1,6 +1,7 @@
-// The effect corpus under effects/: files written the way Direct3D 9 era effects are written. Each one
-// parses, every shader compiles (to GLSL and by the driver), and the tables the front end builds match
-// the `// expect-...` lines the file carries about itself.
+// The effect corpus under effects/: files written the way Direct3D 9 era effects are written (two of them
+// start with the UTF-8 byte-order mark Visual Studio saved files with). Each one parses, every shader
+// compiles (to GLSL and by the driver), and the tables the front end builds match the `// expect-...`
+// lines the file carries about itself.
 
 #include <gtest/gtest.h>
 

@@ -19,23 +19,24 @@ std::string miniText(const std::string& eol) {
 }
 
 TEST(MiniFont, EitherLineEndingNamesTheSameAtlasAndBadCodesAreSkipped) {
-    for (const char* eol : {"\r\n", "\n"}) {
-        SCOPED_TRACE(eol[0] == '\r' ? "CRLF" : "LF");
-        const std::string text = miniText(eol);
-        dx::MiniFont font;
-        std::string error;
-        ASSERT_TRUE(dx::parseMiniFont(text.data(), text.size(), font, error)) << error;
-        EXPECT_EQ(font.atlasName, "atlas.bmp");
-        EXPECT_EQ(font.size, 16);
-        EXPECT_EQ(font.textureWidth, 64);
-        EXPECT_EQ(font.textureHeight, 32);
-        EXPECT_TRUE(font.glyphs['A'].present);
-        EXPECT_TRUE(font.glyphs['B'].present);  // after the records with codes 300 and -5
-        EXPECT_EQ(font.glyphs['B'].x, 10);
-        int present = 0;
-        for (const auto& g : font.glyphs) present += g.present;
-        EXPECT_EQ(present, 2);
-    }
+    for (const std::string start : {"", "\xEF\xBB\xBF"})  // a UTF-8 byte-order mark, as Notepad writes
+        for (const char* eol : {"\r\n", "\n"}) {
+            SCOPED_TRACE(std::string(eol[0] == '\r' ? "CRLF" : "LF") + (start.empty() ? "" : " after a BOM"));
+            const std::string text = start + miniText(eol);
+            dx::MiniFont font;
+            std::string error;
+            ASSERT_TRUE(dx::parseMiniFont(text.data(), text.size(), font, error)) << error;
+            EXPECT_EQ(font.atlasName, "atlas.bmp");
+            EXPECT_EQ(font.size, 16);
+            EXPECT_EQ(font.textureWidth, 64);
+            EXPECT_EQ(font.textureHeight, 32);
+            EXPECT_TRUE(font.glyphs['A'].present);
+            EXPECT_TRUE(font.glyphs['B'].present);  // after the records with codes 300 and -5
+            EXPECT_EQ(font.glyphs['B'].x, 10);
+            int present = 0;
+            for (const auto& g : font.glyphs) present += g.present;
+            EXPECT_EQ(present, 2);
+        }
     // A name without any line break at the end of the file keeps all its letters.
     const std::string last = "1 0 0\n0 0 1 1 0\nfont.png";
     dx::MiniFont font;

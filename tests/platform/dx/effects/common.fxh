@@ -1,4 +1,4 @@
-// Shared declarations, included by the shader-model 3 effects.
+﻿// Shared declarations, included by the shader-model 3 effects.
 shared float4x4 ViewProjection : VIEWPROJECTION;
 float4x4 WorldMatrix : World;
 

@@ -1,4 +1,4 @@
-// Indexed skinning with a bone palette of float4x3 matrices, one vertex shader per influence count
+﻿// Indexed skinning with a bone palette of float4x3 matrices, one vertex shader per influence count
 // chosen by an int parameter, as the skinned-mesh samples of the era did.
 // expect-parameter: mWorldMatrixArray float4x3[26] WORLDMATRIXARRAY
 // expect-parameter: mViewProj float4x4 VIEWPROJECTION
