@@ -1,11 +1,13 @@
 #include "data/demo_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -33,6 +35,57 @@ int openWithoutLinks(int dirFd, const std::string& relative, int flags, unsigned
         errno = saved;
         if (next < 0 || slash == std::string::npos) return next;
         current = next;
+        start = slash + 1;
+    }
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The entry of the folder `dirFd` whose name is `part` but for its capitals: the first in byte order
+// when several are, so the choice is the same every time. Empty when none is.
+std::string entryIgnoringCase(int dirFd, const std::string& part) {
+    const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return {};
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return {};
+    }
+    std::string found;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (sameIgnoringCase(name, part) && (found.empty() || name < found)) found = name;
+    }
+    closedir(dir);
+    return found;
+}
+
+// `relative` with each part spelt as the folder holds it, where only the capitals differ: demos made
+// on Windows, whose file names ignore case, often name "Scenes\Intro.as" for scenes/intro.as. False when
+// some part has no such entry. Each folder is opened beneath `dirFd` without following links, so the
+// search never leaves the demo; the caller opens the result the usual way.
+bool spellAsOnDisk(int dirFd, const std::string& relative, std::string& resolved) {
+    resolved.clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = relative.find('/', start);
+        const std::string part =
+            relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const int folder = !resolved.empty()   ? openBeneath(dirFd, resolved, O_RDONLY | O_DIRECTORY, 0, true)
+                           : dirFd == AT_FDCWD ? open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                               : fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+        if (folder < 0) return false;
+        const std::string spelt = entryIgnoringCase(folder, part);
+        close(folder);
+        if (spelt.empty()) return false;
+        resolved += (resolved.empty() ? "" : "/") + spelt;
+        if (slash == std::string::npos) return true;
         start = slash + 1;
     }
 }
@@ -85,7 +138,15 @@ int DemoFolder::openForReading(const std::string& name, std::string& why) const 
     if (!demoRelativePath(name, relative, why)) return -1;
     // Non-blocking, so that a pipe planted under a file's name cannot stall the player; only regular
     // files are read.
-    const int fd = openBeneath(fd_ >= 0 ? fd_ : AT_FDCWD, relative, O_RDONLY | O_NONBLOCK, 0, false);
+    const int root = fd_ >= 0 ? fd_ : AT_FDCWD;
+    int fd = openBeneath(root, relative, O_RDONLY | O_NONBLOCK, 0, false);
+    if (fd < 0 && errno == ENOENT) {
+        std::string spelt;
+        if (spellAsOnDisk(root, relative, spelt))
+            fd = openBeneath(root, spelt, O_RDONLY | O_NONBLOCK, 0, false);
+        else
+            errno = ENOENT;  // the name as given is what was not found
+    }
     if (fd < 0) {
         why = openFailureReason(errno);
         return -1;
@@ -129,6 +190,13 @@ bool DemoFolder::readFile(const std::string& name, std::vector<char>& bytes, std
 bool DemoFolder::hostPath(const std::string& name, std::string& path, std::string& why) const {
     std::string relative;
     if (!demoRelativePath(name, relative, why)) return false;
+    // The file that reading the name finds, when only its capitals differ from the name.
+    const int root = fd_ >= 0 ? fd_ : AT_FDCWD;
+    struct stat info {};
+    std::string spelt;
+    if (fstatat(root, relative.c_str(), &info, 0) != 0 && errno == ENOENT &&
+        spellAsOnDisk(root, relative, spelt))
+        relative = spelt;
     path = fd_ >= 0 ? path_ + "/" + relative : relative;
     return true;
 }

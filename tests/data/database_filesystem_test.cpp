@@ -149,6 +149,42 @@ TEST_F(FilesystemStore, ReadsOnlyInsideTheDemoFolder) {
     }
 }
 
+// Demos made on Windows, whose file names ignore case, often name files with other capitals than the
+// files have. A name that finds no file as written finds the one whose name differs only in capitals
+// (the first in byte order when several do), by the same rules as any other read.
+TEST_F(FilesystemStore, ANameWithOtherCapitalsFindsTheFile) {
+    test::writeFile(dir / "demo" / "scenes" / "intro.as", "intro");
+    test::writeFile(dir / "demo" / "Same.txt", "upper");
+    test::writeFile(dir / "demo" / "same.txt", "lower");
+    test::writeFile(dir / "secret.txt", "outside");
+    std::filesystem::create_directory_symlink(dir.path(), dir / "demo" / "up");
+    std::filesystem::create_symlink(dir / "secret.txt", dir / "demo" / "leak.txt");
+    std::string why;
+    ASSERT_TRUE(store.demoFolder().open((dir / "demo").string(), why)) << why;
+    const struct {
+        std::string name, expected;  // the text, or the error's end
+    } cases[] = {
+        {"Scenes\\Intro.AS", "intro"},
+        {"SCENES/intro.as", "intro"},
+        {"same.txt", "lower"},  // as written first
+        {"SAME.TXT", "upper"},  // "Same.txt" comes before "same.txt"
+        {"Scenes\\Missing.as", "Scenes\\Missing.as (not found)"},
+        {"UP\\secret.txt", "UP\\secret.txt (not found)"},  // no link is followed while spelling
+        {"LEAK.TXT", "LEAK.TXT (refused: a symbolic link leads out of the demo)"},
+    };
+    for (const auto& c : cases) {
+        BlobHandle handle;
+        error.clear();
+        if (store.loadResource(c.name, handler, handle, data::ZorDatabase::uniqueInstance, error))
+            EXPECT_EQ(handle->text, c.expected) << c.name;
+        else
+            EXPECT_EQ(error, c.expected) << c.name;
+    }
+    std::string path;
+    ASSERT_TRUE(store.demoFolder().hostPath("Scenes\\Intro.AS", path, why)) << why;
+    EXPECT_EQ(path, (dir / "demo").string() + "/scenes/intro.as") << "a reload watches the file read";
+}
+
 // A pipe under a file's name would block a reader forever; only regular files are read.
 TEST_F(FilesystemStore, APipeIsRefusedWithoutWaiting) {
     ASSERT_EQ(mkfifo((dir / "splash.jpg").c_str(), 0600), 0);
