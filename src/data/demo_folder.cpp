@@ -10,9 +10,11 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "data/demo_path.h"
+#include "data/printable_text.h"
 
 namespace data {
 
@@ -142,10 +144,12 @@ int DemoFolder::openForReading(const std::string& name, std::string& why) const 
     int fd = openBeneath(root, relative, O_RDONLY | O_NONBLOCK, 0, false);
     if (fd < 0 && errno == ENOENT) {
         std::string spelt;
-        if (spellAsOnDisk(root, relative, spelt))
+        if (spellAsOnDisk(root, relative, spelt)) {
             fd = openBeneath(root, spelt, O_RDONLY | O_NONBLOCK, 0, false);
-        else
+            if (fd >= 0) noteOtherCapitals(name, spelt);
+        } else {
             errno = ENOENT;  // the name as given is what was not found
+        }
     }
     if (fd < 0) {
         why = openFailureReason(errno);
@@ -158,6 +162,13 @@ int DemoFolder::openForReading(const std::string& name, std::string& why) const 
         return -1;
     }
     return fd;
+}
+
+void DemoFolder::noteOtherCapitals(const std::string& name, const std::string& spelt) const {
+    if (!otherCapitalsNoted_.insert(name).second) return;
+    std::printf("FILES: [%s] read as %s; packed, the demo finds only the name as the file has it\n",
+                printableName(name).c_str(), printableName(spelt).c_str());
+    std::fflush(stdout);
 }
 
 bool DemoFolder::readFile(const std::string& name, std::vector<char>& bytes, std::string& why) const {

@@ -7,6 +7,7 @@
 // Without a folder of its own, a DemoFolder reads below the current directory as it is at each use.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,12 @@ public:
     bool hostPath(const std::string& name, std::string& path, std::string& why) const;
 
 private:
+    // Says once per name that it was read under other capitals: a package finds only exact names.
+    void noteOtherCapitals(const std::string& name, const std::string& spelt) const;
+
     int fd_ = -1;  // -1: the current directory
     std::string path_ = "the current directory";
+    mutable std::set<std::string> otherCapitalsNoted_;
 };
 
 // Opens `relative` (already checked by demoRelativePath) beneath the folder `dirFd` with `flags`;

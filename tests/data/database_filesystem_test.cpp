@@ -171,7 +171,9 @@ TEST_F(FilesystemStore, ANameWithOtherCapitalsFindsTheFile) {
         {"Scenes\\Missing.as", "Scenes\\Missing.as (not found)"},
         {"UP\\secret.txt", "UP\\secret.txt (not found)"},  // no link is followed while spelling
         {"LEAK.TXT", "LEAK.TXT (refused: a symbolic link leads out of the demo)"},
+        {"Scenes\\Intro.AS", "intro"},  // again: said once
     };
+    ::testing::internal::CaptureStdout();
     for (const auto& c : cases) {
         BlobHandle handle;
         error.clear();
@@ -180,6 +182,14 @@ TEST_F(FilesystemStore, ANameWithOtherCapitalsFindsTheFile) {
         else
             EXPECT_EQ(error, c.expected) << c.name;
     }
+    // Packed, the demo would not find these: the author is told, once per name.
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStdout(),
+        "FILES: [Scenes\\Intro.AS] read as scenes/intro.as; packed, the demo finds only the name as the "
+        "file has it\n"
+        "FILES: [SCENES/intro.as] read as scenes/intro.as; packed, the demo finds only the name as the "
+        "file has it\n"
+        "FILES: [SAME.TXT] read as Same.txt; packed, the demo finds only the name as the file has it\n");
     std::string path;
     ASSERT_TRUE(store.demoFolder().hostPath("Scenes\\Intro.AS", path, why)) << why;
     EXPECT_EQ(path, (dir / "demo").string() + "/scenes/intro.as") << "a reload watches the file read";
