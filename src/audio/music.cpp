@@ -138,12 +138,10 @@ void useCaptureOutput(sound::CaptureOutput* capture) {
 
 namespace {
 
-// Loads the music `name` beside whatever plays now and returns its handle; the current music, its
-// stream flag and its watches are left as they are. A music that does not load is fatal (inside a
-// reload: the reload fails and the music playing before it goes on).
-uint32_t loadMusic(const std::string& name) {
-    const uint32_t playing = audioState.musicHandle;
-    const bool playingIsStream = audioState.musicIsStream;
+// Loads the music `name` beside whatever plays now and returns its handle, with whether it is a stream
+// in `isStream`; the current music and its watches are left as they are. A music that does not load is
+// fatal (inside a reload: the reload fails and the music playing before it goes on).
+uint32_t loadMusic(const std::string& name, bool& isStream) {
     MusicHandle handle;
     ZorDataHandler_BassMusic handler;
     std::string error;
@@ -159,11 +157,6 @@ uint32_t loadMusic(const std::string& name) {
     } else {
         error = "no data store";
     }
-    // The handler makes what it loads the current music; it becomes that only once the old one stops.
-    const uint32_t loaded = error.empty() ? audioState.musicHandle : 0;
-    const bool loadedIsStream = audioState.musicIsStream;
-    audioState.musicHandle = playing;
-    audioState.musicIsStream = playingIsStream;
     if (!error.empty()) {
         // Why first, on a line of its own; the report keeps its one line.
         std::printf("AUDIO: [%s] %s\n", data::printableName(name).c_str(),
@@ -172,8 +165,8 @@ uint32_t loadMusic(const std::string& name) {
         fatalLoadError("Error loading music (" + name + ") - Abort",
                        "music " + name + " does not load: " + error);
     }
-    audioState.musicIsStream = loadedIsStream;
-    return loaded;
+    isStream = handler.isStream;
+    return cellHandle(handle.getResource());
 }
 
 }  // namespace
@@ -181,7 +174,8 @@ uint32_t loadMusic(const std::string& name) {
 void startMusic(const std::string& name) {
     const float resumeAt = engine.setTimeValue;
     if (!openOutput()) return;
-    const uint32_t loaded = loadMusic(name);
+    bool isStream = false;
+    const uint32_t loaded = loadMusic(name, isStream);
     // Only now does the old music go (and the output with it, to start the new one on a fresh output).
     if (audioState.musicHandle != 0) {
         stopRoutine();
@@ -191,6 +185,7 @@ void startMusic(const std::string& name) {
         }
     }
     audioState.musicHandle = loaded;
+    audioState.musicIsStream = isStream;
     if (!mixer().preBuffer(audioState.musicHandle))
         fatalLoadError("Error BASS prebuf", "music " + name + " cannot be buffered for playing");
     mixer().setMusicRate(audioState.musicHandle, audioState.musicSpeed);

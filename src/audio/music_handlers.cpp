@@ -41,7 +41,7 @@ bool ZorDataHandler_BassMusic::loadFromBytes(const char* bytes, int32_t size, vo
     } else {
         handle = mixer.createStream(bytes, static_cast<size_t>(size), asStream);
     }
-    audioState.musicIsStream = handle != 0;
+    isStream = handle != 0;
     if (!handle) {
         const sound::ModuleOptions options{true, audioState.loopFlag};
         handle = mixer.loadModule(bytes, static_cast<size_t>(size), options, asModule);
@@ -51,7 +51,6 @@ bool ZorDataHandler_BassMusic::loadFromBytes(const char* bytes, int32_t size, vo
             std::string(kLoadError) + " (not a stream: " + asStream + "; not a module: " + asModule + ")";
         return false;
     }
-    audioState.musicHandle = handle;
     *resource = newCell(handle);
     return true;
 }

@@ -14,7 +14,8 @@ namespace audio {
 using MusicHandle = data::ZorSmartPointer<int, data::NullDestruct<int>, data::TypeNameFunctor>;
 using SampleHandle = data::ZorSmartPointer<char*, data::NullDestruct<char*>, data::TypeNameFunctor>;
 
-// Music: the file becomes the current music of `audioState`, decoded whole when it is a stream. A file
+// Music: the file's music handle goes into the cell (startMusic makes it the current music), decoded
+// whole when it is a stream, which `isStream` then says. A file
 // the library opens as a stream is a stream, which never loops; only one it refuses is tried as a tracker
 // module, with volume ramping and with looping when `loopFlag` is set. Fails with "BASS load error",
 // followed by the decoders' reasons in brackets.
@@ -26,6 +27,8 @@ public:
     // decoding the bytes again; with `predecodedTried` and no sound, the bytes are no stream.
     std::shared_ptr<const sound::DecodedSound> predecoded;
     bool predecodedTried = false;
+    // After a load: whether the music is a stream (else a tracker module).
+    bool isStream = false;
     bool save(void* resource, int32_t size, char** bytes, int32_t* outSize, std::string& error) override;
 };
 

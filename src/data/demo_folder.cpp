@@ -3,11 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -41,14 +41,6 @@ int openWithoutLinks(int dirFd, const std::string& relative, int flags, unsigned
     }
 }
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // The entry of the folder `dirFd` whose name is `part` but for its capitals: the first in byte order
 // when several are, so the choice is the same every time. Empty when none is.
 std::string entryIgnoringCase(int dirFd, const std::string& part) {
@@ -62,7 +54,7 @@ std::string entryIgnoringCase(int dirFd, const std::string& part) {
     std::string found;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (sameIgnoringCase(name, part) && (found.empty() || name < found)) found = name;
+        if (strcasecmp(name.c_str(), part.c_str()) == 0 && (found.empty() || name < found)) found = name;
     }
     closedir(dir);
     return found;

@@ -10,13 +10,15 @@
 #include <sstream>
 #include <string>
 
+#include "platform/os/byte_order_mark.h"
+
 namespace demo {
 
 class DescriptionReader {
 public:
-    // A UTF-8 byte-order mark before the text (Windows editors write one, and none shows it) is not read.
+    // A byte-order mark before the text is not read.
     explicit DescriptionReader(std::string text)
-        : text_(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : std::move(text)), in_(text_) {}
+        : text_(text.substr(os::byteOrderMarkLength(text))), in_(text_) {}
 
     // The rest of the current line (at most 1023 characters; the line feed is consumed, not kept; a
     // carriage return stays). False when the stream has failed.

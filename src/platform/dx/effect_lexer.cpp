@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "platform/os/byte_order_mark.h"
+
 namespace dx {
 namespace {
 
@@ -31,8 +33,7 @@ constexpr int kMaxExpansionDepth = 64;
 
 std::vector<Token> tokenize(const std::string& text, uint16_t file) {
     std::vector<Token> out;
-    // A UTF-8 byte-order mark, which editors on Windows put before the text, is not part of it.
-    size_t i = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    size_t i = os::byteOrderMarkLength(text);
     int line = 1;
     bool lineStart = true;
     const size_t n = text.size();

@@ -1,7 +1,8 @@
 #include "platform/dx/mini_font.h"
 
 #include <charconv>
-#include <string_view>
+
+#include "platform/os/byte_order_mark.h"
 
 namespace dx {
 
@@ -10,10 +11,8 @@ namespace {
 // Reads integers and lines from the text, counting lines for messages.
 class MiniReader {
 public:
-    // A UTF-8 byte-order mark before the text (Windows editors write one) is not part of it.
-    MiniReader(const char* text, size_t size) : p_(text), end_(text + size) {
-        if (size >= 3 && std::string_view(text, 3) == "\xEF\xBB\xBF") p_ += 3;
-    }
+    MiniReader(const char* text, size_t size)
+        : p_(text + os::byteOrderMarkLength({text, size})), end_(text + size) {}
 
     bool integer(int32_t& value) {
         while (p_ < end_ && isSpace(*p_)) {
