@@ -4,18 +4,16 @@
 // demo may write changed: every file, link and folder under the test's root is listed before and after.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <vector>
 
+#include "../common/command_run.h"
 #include "../data/test_files.h"
 #include "../platform/sound/generated_audio.h"
 #include "data/packed_format.h"
@@ -112,10 +110,7 @@ void damageEntry(const fs::path& package, const std::string& name,
     gzclose(out);
 }
 
-struct ProcessRun {
-    int exitCode = -1;
-    std::string output;
-};
+using ProcessRun = test::CommandRun;
 
 class HostilePackages : public ::testing::Test {
 public:
@@ -155,17 +150,9 @@ public:
     }
 
     ProcessRun run(const std::string& arguments) {
-        const std::string command = "cd '" + work.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY HOME='" +
-                                    home.string() + "' XDG_DATA_HOME='" + home.string() + "' '" + kPlayer +
-                                    "' " + arguments + " 2>&1";
-        ProcessRun result;
-        FILE* pipe = popen(command.c_str(), "r");
-        std::array<char, 4096> buffer;
-        for (size_t got; (got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-            result.output.append(buffer.data(), got);
-        const int status = pclose(pipe);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+        return test::runCommand("cd '" + work.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY HOME='" +
+                                home.string() + "' XDG_DATA_HOME='" + home.string() + "' '" + kPlayer + "' " +
+                                arguments);
     }
 
     test::TempDir dir;

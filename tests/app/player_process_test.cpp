@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <iterator>
 #include <vector>
 
+#include "../common/command_run.h"
 #include "platform/dx/image.h"
 
 namespace {
@@ -29,25 +29,13 @@ constexpr const char* kDescription = "5\n{LAYER\n}LAYER\n{TIMETAGS\n}TIMETAGS\n-
 constexpr const char* kOneScene =
     "5\n{LAYER\n{SCENE\nclear s.as 0 -1 0 0 0\n}SCENE\n}LAYER\n{TIMETAGS\n}TIMETAGS\n-\n{LIGHTS\n}LIGHTS\n";
 
-struct ProcessRun {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
+using ProcessRun = test::CommandRun;
 
 // Runs the player in `folder` with no display and `environment` added; captures what it prints.
 ProcessRun runPlayer(const fs::path& folder, const std::string& arguments,
                      const std::string& environment = "") {
-    const std::string command = "cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                environment + " '" + kPlayer + "' " + arguments + " 2>&1";
-    ProcessRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t got = 0;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), got);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test::runCommand("cd '" + folder.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                            environment + " '" + kPlayer + "' " + arguments);
 }
 
 // The environment that turns the leak check off in a child built with AddressSanitizer, keeping its other

@@ -1,31 +1,20 @@
 // The authoring commands of the player, run as an author runs them: --check and --dump-api.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <vector>
 
+#include "../common/command_run.h"
 #include "../data/test_files.h"
 #include "package_writer.h"
 
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string output;
-};
+using Result = test::CommandRun;
 
 // `environment` is put before the command ("NAME=value ").
 Result demoplayer(const std::string& args, const std::string& environment = {}) {
-    const std::string command = environment + std::string(DEMOPLAYER_PATH) + " " + args + " 2>&1";
-    Result r{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.output.append(buffer, got);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return test::runCommand(environment + std::string(DEMOPLAYER_PATH) + " " + args);
 }
 
 std::string description(const std::string& scenes) {

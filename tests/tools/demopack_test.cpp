@@ -2,27 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
+#include "../common/command_run.h"
 #include "../data/test_files.h"
 #include "package_writer.h"
 
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string output;  // stdout and stderr
-};
+using ToolRun = test::CommandRun;
 
 ToolRun demopack(const std::string& args) {
-    std::string command = std::string(DEMOPACK_PATH) + " " + args + " 2>&1";
-    ToolRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test::runCommand(std::string(DEMOPACK_PATH) + " " + args);
 }
 
 // A small demo tree: nested folders, compressible text, incompressible bytes, an empty file.
@@ -84,7 +73,8 @@ TEST(Demopack, ExtractKeepsEditedFilesUnlessForced) {
               std::string::npos)
         << again.output;
     EXPECT_EQ(test::readFile(dir / "out" / "main.demo"), "edited");
-    EXPECT_EQ(test::readFile(dir / "out" / "a" / "b" / "c" / "d.txt"), "x") << "the other entries are written";
+    EXPECT_EQ(test::readFile(dir / "out" / "a" / "b" / "c" / "d.txt"), "x")
+        << "the other entries are written";
 
     ToolRun forced = demopack("extract " + package + " " + out + " --force");
     EXPECT_EQ(forced.exitCode, 0) << forced.output;

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../../common/command_run.h"
 #include "../../data/test_files.h"
 #include "platform/gfx/frame_sink.h"
 
@@ -15,14 +15,10 @@ namespace {
 
 // What ffprobe says of the file's video stream: "width,height".
 std::string videoSize(const std::string& path) {
-    const std::string command =
-        "ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 '" + path + "'";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
+    std::string out =
+        test::runCommand(
+            "ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 '" + path + "'")
+            .output;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
